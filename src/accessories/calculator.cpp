@@ -1,0 +1,7 @@
+#include "accessories/calculator.h"
+
+namespace corvane {
+
+void Calculator(Services&, int, int, int, int) {}
+
+}  // namespace corvane

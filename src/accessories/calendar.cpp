@@ -1,0 +1,7 @@
+#include "accessories/calendar.h"
+
+namespace corvane {
+
+void Calendar(Services&, CalendarState&, int, int, int, int, int, int, int, int) {}
+
+}  // namespace corvane

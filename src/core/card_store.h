@@ -1,0 +1,90 @@
+// The card record and the card store: nine fixed-width text fields, one table with an index on
+// every field, one position, and the one CardBuffer through which every card screen meets it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class TableStore;
+
+struct CardField {
+  const char* column;       // "HEADING1"
+  int width;                // 20
+  const char* index;        // "Names"
+  const char* indexColumn;  // "Heading1"
+};
+
+inline constexpr std::array<CardField, 9> kCardFields = {{
+    {"HEADING1", 20, "Names", "Heading1"},
+    {"HEADING2", 20, "Names2", "Heading2"},
+    {"ADDRESS", 20, "Street", "Address"},
+    {"CITY", 20, "Town", "City"},
+    {"STATE", 2, "Area", "State"},
+    {"ZIP", 10, "Zipcode", "Zip"},
+    {"COMMENTS", 20, "Notes", "Comments"},
+    {"PHONE1", 14, "Ph1", "Phone1"},
+    {"PHONE2", 14, "Ph2", "Phone2"},
+}};
+
+enum Field { HEADING1, HEADING2, ADDRESS, CITY, STATE, ZIP, COMMENTS, PHONE1, PHONE2 };
+
+// Nine code page 437 fields, each exactly its width: left-aligned, blank-padded, cut at the width.
+struct CardRecord {
+  std::array<std::string, 9> fields;
+
+  CardRecord();  // all blanks
+  const std::string& operator[](int field) const { return fields[field]; }
+  // Stores value in the field: cut at the width, padded with blanks.
+  void Set(int field, std::string_view value);
+  void Clear();  // all blanks
+  friend bool operator==(const CardRecord&, const CardRecord&) = default;
+};
+
+// What a store operation came to. The system may ignore it, except that a write that did not reach
+// the disk is never reported to the user as done.
+enum class StoreResult {
+  Ok,
+  NoCurrentCard,  // Retrieve or Update without a current card
+  Exists,         // CreateIndex of an index that is there
+  ReadOnly,       // the file could be read but not written
+  NotOpen,        // no store is open
+  Failed,         // the engine failed (disk full, locked past the wait, damaged)
+};
+
+class CardStore {
+ public:
+  explicit CardStore(TableStore& table) : table_(table) {}
+
+  // Opens or creates the file and the table. On failure returns the reason in error (one line
+  // naming the file), and leaves an existing file exactly as it was.
+  StoreResult OpenStore(std::string_view fileName, std::string_view tableName, std::string* error = nullptr);
+  StoreResult CreateIndex(std::string_view indexName, std::string_view columnName, bool unique);
+  StoreResult SetIndex(std::string_view indexName);  // only the nine names
+  std::string CurrentIndex() const;
+  void MoveFirst();
+  void MoveLast();
+  void MoveNext();
+  void MovePrevious();
+  void SeekAtLeast(std::string_view key);
+  StoreResult Retrieve(CardRecord& buffer);
+  StoreResult Insert(const CardRecord& buffer);  // Ok only when the card is on disk
+  StoreResult Update(const CardRecord& buffer);  // Ok only when the card is on disk
+  bool AtEnd() const;
+  std::int32_t CardCount();
+  void CloseStore();
+
+  bool ReadOnly() const;
+  bool IsOpen() const;
+
+ private:
+  TableStore& table_;
+};
+
+// The start-up requests: OpenStore("Listings.dat", "Name", ...) and the nine CreateIndex calls.
+StoreResult OpenCardFile(CardStore& store, std::string* error);
+
+}  // namespace corvane

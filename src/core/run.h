@@ -1,0 +1,24 @@
+// One run of Corvane: the PC it runs on, its services, the card store and the CardBuffer. Every
+// command is given the run; nothing is kept in globals or function statics.
+#pragma once
+
+#include "accessories/calendar.h"
+#include "core/card_store.h"
+#include "platform/pc.h"
+#include "services/services.h"
+
+namespace corvane {
+
+struct Run {
+  explicit Run(Pc& pc) : pc(pc), sv(pc), store(pc.store) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  Pc& pc;
+  Services sv;
+  CardStore store;
+  CardRecord CardBuffer;
+  CalendarState calendar;
+};
+
+}  // namespace corvane

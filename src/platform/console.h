@@ -1,0 +1,60 @@
+// The ordinary text console: output at the cursor of the active page in the current colours, with
+// wrap at the last column and scrolling at the bottom, and the line input, number pictures, note
+// strings and date and time texts that go with it.
+//
+// Rows and columns here count from 1, as the system writes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class Pc;
+
+class Console {
+ public:
+  explicit Console(Pc& pc) : pc_(pc) {}
+
+  // Colours f on b for all later output (f 0-15, 16-31 blinking; b 0-7).
+  void Color(int fg, int bg);
+  std::uint8_t Attr() const { return attr_; }
+
+  // Blanks in the current colours into every cell of the active page; cursor to row 1, column 1.
+  void Cls();
+  // Places the cursor; visible says whether it is shown (unchanged when not given).
+  void Locate(int row, int col);
+  void Locate(int row, int col, bool visible);
+  int Row() const;
+  int Col() const;
+
+  // Writes at the cursor: successive columns, column 1 of the next row after column 80, the screen
+  // scrolled up past the bottom row. Control bytes are written as their glyphs.
+  void Print(std::string_view cp437);
+  // Moves the cursor to column 1 of the next row, unless the line just filled column 80.
+  void EndLine();
+  // A number with the sign position (blank or minus) in front and one blank after it.
+  void PrintNumber(long long value);
+
+  // The platform's line editor: writes the prompt, reads typed characters up to Enter (Backspace
+  // erases one, Esc erases all that was typed), echoes them, ends the row, returns the text.
+  std::string LineInput(std::string_view prompt);
+
+  // Number pictures such as "##########.##": each '#' a digit position, '.' the decimal point, the
+  // value rounded to the picture's decimals; too wide for the picture: '%' in front of the digits.
+  static std::string Picture(std::string_view picture, double value);
+
+  // Plays a note string (L n length, O n octave, N n note number, A-G notes, tempo 120).
+  void Play(std::string_view notes);
+
+  std::string DateText();  // mm-dd-yyyy
+  std::string TimeText();  // hh:mm:ss
+
+ private:
+  Pc& pc_;
+  std::uint8_t attr_ = 0x07;
+  bool lineFilled_ = false;  // the last write filled column 80 and moved the cursor on
+};
+
+}  // namespace corvane

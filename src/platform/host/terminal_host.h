@@ -1,0 +1,45 @@
+// The terminal host: the emulated PC shown on a real terminal through ncursesw, with real time, the
+// printer and serial devices that CORVANE_LPT1, CORVANE_COM1 and CORVANE_COM2 name, and the terminal
+// restored on every way out.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host.h"
+
+namespace corvane {
+
+class TerminalHost : public Host {
+ public:
+  // Sets the terminal up. On failure (no terminal on standard input, unknown TERM, a locale that
+  // cannot show the glyphs) returns nothing and sets error to one clear line for the user.
+  static std::unique_ptr<TerminalHost> Open(std::string& error);
+  ~TerminalHost() override;  // restores the terminal
+
+  // Restores the terminal now (also safe from a signal handler path and more than once).
+  void Restore();
+
+  HostCaps Caps() const override;
+  std::int64_t NowMs() override;
+  LocalTime Local() override;
+  std::optional<HostEvent> WaitEvent(std::int64_t timeoutMs) override;
+  void Sleep(std::int64_t ms) override;
+  void Present(const Frame& frame) override;
+  void Tone(int hz, int ms) override;
+  std::uint8_t PrinterWrite(int port, std::uint8_t byte) override;
+  std::uint8_t PrinterStatus(int port) override;
+  void PrinterEndJob(int port) override;
+  bool SerialOpen(int port, const SerialSettings& settings) override;
+  bool SerialWrite(int port, std::string_view bytes) override;
+  void SerialClose(int port) override;
+
+  struct Impl;
+
+ private:
+  explicit TerminalHost(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,27 @@
+// The parallel printer ports: the firmware's print-character service with its status byte.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace corvane {
+
+class Pc;
+
+class Printer {
+ public:
+  explicit Printer(Pc& pc) : pc_(pc) {}
+
+  // Prints one character on port (0 = first); returns the status byte.
+  std::uint8_t PrintChar(int port, std::uint8_t ch);
+  std::uint8_t Status(int port);
+  // Prints a code page 437 text; false as soon as the status is not ready (the rest is not sent).
+  bool PrintText(int port, std::string_view cp437);
+  // A report or the calculator's tape is done: the print job ends.
+  void EndJob(int port);
+
+ private:
+  Pc& pc_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,64 @@
+// Values that pass between the devices of the emulated PC and the system above them.
+//
+// Text inside the system is code page 437 bytes in a std::string. A screen cell is a 16-bit word:
+// character low, attribute high. Rows and columns that the system uses count from 1; the host
+// interface counts from 0 (row 0 is the top row), and only the devices translate between the two.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+using Cell = std::uint16_t;
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kPageCells = kColumns * kRows;
+
+constexpr Cell MakeCell(std::uint8_t ch, std::uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
+constexpr std::uint8_t CellChar(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
+constexpr std::uint8_t CellAttr(Cell c) { return static_cast<std::uint8_t>(c >> 8); }
+
+// One keystroke as the keyboard firmware keeps it: the character code (0 for an extended key) and
+// the scan code.
+struct KeyStroke {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// Scan codes the system names.
+namespace scan {
+constexpr std::uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C;
+constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40,
+                       kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
+constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
+                       kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+constexpr std::uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75, kCtrlPgDn = 0x76,
+                       kCtrlHome = 0x77, kCtrlPgUp = 0x84;
+constexpr std::uint8_t kShiftTab = 0x0F;  // character 0, scan 0x0F
+// Alt+letter scan codes are those of the letter's key (Alt+A = 0x1E ...); Alt+1..Alt+0 are 0x78..0x81.
+std::uint8_t AltLetter(char letter);  // 'A'..'Z' or 'a'..'z'; 0 for anything else
+std::uint8_t AltDigit(char digit);    // '0'..'9'; 0 for anything else
+std::uint8_t ScanOfChar(char ch);     // the scan code a plain key with this character carries
+}  // namespace scan
+
+// Convenience keystrokes for the hosts and the tests.
+KeyStroke PlainKey(char ch);                 // a printable or control character with its scan code
+KeyStroke ExtendedKey(std::uint8_t scanCode);  // character 0
+KeyStroke AltKey(char letterOrDigit);
+
+// The key text of a keystroke: one character for a plain key, character 0 and the scan code for an
+// extended key.
+std::string KeyText(KeyStroke k);
+
+// Code page 437 to Unicode and back, for the edges (terminal, store file, printer, typed input).
+char32_t Cp437ToUnicode(std::uint8_t code);
+// The code page 437 byte for a Unicode scalar, or -1 when the page has no such character.
+int UnicodeToCp437(char32_t u);
+std::string Cp437ToUtf8(std::string_view cp437);
+// Characters the page lacks become '?'; malformed UTF-8 bytes become '?' too.
+std::string Utf8ToCp437(std::string_view utf8);
+
+}  // namespace corvane

@@ -1,0 +1,7 @@
+#include "reports/mailing_labels.h"
+
+namespace corvane {
+
+void PrintLabels(Services&, CardStore&, CardRecord&) {}
+
+}  // namespace corvane
