@@ -60,7 +60,9 @@ class CardStore {
   explicit CardStore(TableStore& table) : table_(table) {}
 
   // Opens or creates the file and the table. On failure returns the reason in error (one line
-  // naming the file), and leaves an existing file exactly as it was.
+  // naming the file: "cannot open Listings.dat: not a database"), and leaves an existing file
+  // exactly as it was. A file that can be read but not written opens read-only: every write then
+  // gives ReadOnly.
   StoreResult OpenStore(std::string_view fileName, std::string_view tableName, std::string* error = nullptr);
   StoreResult CreateIndex(std::string_view indexName, std::string_view columnName, bool unique);
   StoreResult SetIndex(std::string_view indexName);  // only the nine names
@@ -79,12 +81,20 @@ class CardStore {
 
   bool ReadOnly() const;
   bool IsOpen() const;
+  TableStore& Table() { return table_; }
 
  private:
   TableStore& table_;
 };
 
-// The start-up requests: OpenStore("Listings.dat", "Name", ...) and the nine CreateIndex calls.
+// The card file in the current directory and its table.
+inline constexpr char kCardFileName[] = "Listings.dat";
+inline constexpr char kCardTableName[] = "Name";
+
+// The start-up requests: OpenStore("Listings.dat", "Name", ...) and the nine CreateIndex calls, whose
+// failure because an index exists is the normal case after the first start. Gives the result of
+// OpenStore (and its error); fileName is for tests that keep their store elsewhere.
 StoreResult OpenCardFile(CardStore& store, std::string* error);
+StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName);
 
 }  // namespace corvane

@@ -1,11 +1,111 @@
-// The indexed table store device. (Filled in by the card store work.)
+// The indexed table store device: one table of fixed-width text columns in a file, with named
+// single-column indexes, a current index and one position. The engine is SQLite; this device is the
+// only code that knows it.
+//
+// Model. Values pass in and out as code page 437 text, each cut or blank-padded to its column's
+// width. In the file they are UTF-8 TEXT, so the sqlite3 tool shows a user's cards as they are.
+// An index orders rows by its column's stored text, compared bytewise (SQLite's BINARY collation),
+// and rows with equal values by rowid, so equal keys are always visited in one stable order. UTF-8
+// keeps the order of the characters' Unicode code points, so a prefix sorts before every longer
+// value that begins with it, and the values that begin with a given text are neighbours.
+//
+// The position is a state (before the first row, on a row, past the last row), plus the row's
+// rowid and its stored key under the current index. Every move is at most two indexed queries, each
+// one descent of the index whatever the table's size: first the rest of the run of equal keys (by
+// rowid), then the neighbouring key.
+//
+// Durability: every write is its own transaction, committed with synchronous=FULL in the default
+// rollback journal before the call returns. The file is never opened with exclusive locking, so a
+// second process can share it; a busy file is waited for (the busy timeout) before a call fails.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvane {
 
+struct TableColumn {
+  std::string name;  // as declared in the table ("HEADING1")
+  int width = 0;     // characters (code page 437 bytes)
+};
+
+enum class TableResult {
+  Ok,
+  NoCurrentRow,  // Retrieve or Update without a current row
+  Exists,        // CreateIndex of a name that is taken
+  NoSuchIndex,   // SetIndex of a name that is not an index of the table
+  NoSuchColumn,  // CreateIndex on a column the table does not have
+  ReadOnly,      // the file can be read but not written
+  NotOpen,       // no table is open
+  Busy,          // another process held the file past the busy timeout
+  Failed,        // the engine failed (disk full, damaged file, I/O error)
+};
+
 class TableStore {
  public:
-  TableStore() = default;
+  static constexpr int kDefaultBusyTimeoutMs = 3000;
+
+  TableStore();
+  ~TableStore();
+  TableStore(const TableStore&) = delete;
+  TableStore& operator=(const TableStore&) = delete;
+
+  // How long a call waits for a file that another process has locked. Takes effect at Open.
+  void SetBusyTimeout(int ms);
+
+  // Opens the table in the file, creating the file and the table when they do not exist yet.
+  // An existing file is checked before anything writes to it: a file that is not a database, is
+  // damaged, is a folder, cannot be read or stays locked is refused with the reason in error (one
+  // short phrase, e.g. "not a database"), and left exactly as it was. A file that can be read but
+  // not written (the file or its folder) opens read-only. An existing table must have exactly the
+  // given columns (names compared without regard to case).
+  TableResult Open(const std::string& fileName, std::string_view table, std::span<const TableColumn> columns,
+                   std::string* error = nullptr);
+  // Finalizes every statement and closes the file; everything written is on disk already.
+  void Close();
+  bool IsOpen() const;
+  bool ReadOnly() const;
+
+  // Creates a single-column index over the existing rows. A name that is taken fails with Exists
+  // and leaves the existing index as it is; the check only reads the file.
+  TableResult CreateIndex(std::string_view index, std::string_view column, bool unique);
+  // Makes an index of the table current. The current row, if any, stays current. Before the first
+  // SetIndex the rows are ordered by rowid and CurrentIndex is empty.
+  TableResult SetIndex(std::string_view index);
+  const std::string& CurrentIndex() const;
+
+  void MoveFirst();     // the first row; past the last when the table is empty
+  void MoveLast();      // the last row; past the last when the table is empty
+  void MoveNext();      // from before the first: the first; from the last row: past the last
+  void MovePrevious();  // from past the last: the last; from the first row: before the first
+  // The first row whose indexed value is at least key (code page 437); past the last if none.
+  void SeekAtLeast(std::string_view key);
+  bool AtEnd() const;   // past the last row
+  bool OnRow() const;   // on a row
+
+  // Copies the current row's values (code page 437, each exactly its column's width).
+  TableResult Retrieve(std::vector<std::string>& values);
+  // Adds a row; Ok only when it is committed to disk. The new row becomes the current row.
+  TableResult Insert(std::span<const std::string> values);
+  // Replaces the current row; Ok only when it is committed to disk. The row stays current.
+  TableResult Update(std::span<const std::string> values);
+
+  // The number of rows: kept, not counted, and counted again only when another connection has
+  // changed the file since (a cheap check on each call).
+  std::int64_t Count();
+
+  // The engine's own check of the whole file: "ok", or its first complaint. Slow on large files.
+  std::string IntegrityCheck();
+  // The engine's message for the last failed call, for diagnostics.
+  const std::string& LastError() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace corvane

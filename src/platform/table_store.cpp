@@ -1,0 +1,687 @@
+// The table store on SQLite. See table_store.h for the model; the notes here are about the engine.
+//
+// Order. Index columns use SQLite's BINARY collation over UTF-8, which is Unicode code point order.
+// We chose it over a collation of our own that would rank code page 437 bytes: with a custom
+// collation in the schema, the sqlite3 tool could not count, sort or check the cards, nor use the
+// indexes at all, and a user could no longer look at their own file. Every rule the system relies
+// on holds in code point order: values are compared character by character, a prefix sorts first,
+// the values that begin with a text are neighbours, and "SMITH " matches SMITH but not SMITHE. Only
+// the ranking of characters beyond ASCII differs from their code page 437 byte order.
+//
+// Journal. The default rollback journal with synchronous=FULL: a write is on disk when it returns,
+// a read-only file or folder needs no side files, and the file stays a single file at rest.
+//
+// Checking before writing. An existing file is looked at before the engine touches it (type,
+// permissions, the 100-byte header, the size the header promises), then read through the engine
+// (schema, table columns, a count of the rows), and only then written to (the table, when it is
+// missing). A file that fails any of these is refused and left as it was.
+#include "platform/table_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "platform/types.h"
+
+namespace corvane {
+
+namespace {
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// One use of a prepared statement: binds, steps, and resets it when done, so that no read
+// transaction (and no lock on the file) outlives the call.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* s) : s_(s) {}
+  ~Use() {
+    if (s_) {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+
+  Use& Text(int i, std::string_view v) {
+    sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Use& Int(int i, sqlite3_int64 v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_MISUSE; }
+  std::string ColumnText(int i) const {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : std::string();
+  }
+  sqlite3_int64 ColumnInt(int i) const { return sqlite3_column_int64(s_, i); }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+std::string QuoteName(std::string_view name) {
+  std::string q = "\"";
+  for (char c : name) {
+    q += c;
+    if (c == '"') q += '"';
+  }
+  return q + "\"";
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+// A code page 437 value as it is stored: cut or blank-padded to the width, then UTF-8.
+std::string StoredText(std::string_view cp437, int width) {
+  std::string v(cp437.substr(0, static_cast<std::size_t>(width)));
+  v.resize(static_cast<std::size_t>(width), ' ');
+  return Cp437ToUtf8(v);
+}
+
+std::string ShownValue(std::string_view utf8, int width) {
+  std::string v = Utf8ToCp437(utf8);
+  v.resize(static_cast<std::size_t>(width), ' ');
+  return v;
+}
+
+TableResult WriteResult(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_READONLY: return TableResult::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return TableResult::Busy;
+    default: return TableResult::Failed;
+  }
+}
+
+// What the file looked like before the engine opened it.
+struct FileProbe {
+  bool exists = false;
+  bool writable = false;
+  std::string refusal;  // why it must not be opened; empty when it may
+};
+
+std::uint32_t BigEndian(const unsigned char* p, int n) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// The database header: the magic text, a sane page size, and a file at least as long as the page
+// count the header promises (a cut-short file is damaged, whatever the engine would make of it).
+std::string CheckHeader(const unsigned char* h, std::size_t got, std::uint64_t fileSize) {
+  static constexpr char kMagic[] = "SQLite format 3";
+  if (got < 100 || std::memcmp(h, kMagic, sizeof kMagic) != 0) return "not a database";
+  std::uint32_t pageSize = BigEndian(h + 16, 2);
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "not a database";
+  std::uint32_t pages = BigEndian(h + 28, 4);
+  bool pagesValid = pages != 0 && BigEndian(h + 24, 4) == BigEndian(h + 92, 4);
+  if (pagesValid && fileSize < std::uint64_t{pages} * pageSize) return "the file is damaged (it is cut short)";
+  return {};
+}
+
+FileProbe ProbeFile(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  FileProbe probe;
+  std::error_code ec;
+  auto st = fs::status(fileName, ec);
+  if (ec && st.type() != fs::file_type::not_found) {
+    probe.refusal = ec.message();
+    return probe;
+  }
+  if (st.type() == fs::file_type::not_found) return probe;
+  probe.exists = true;
+  if (st.type() == fs::file_type::directory) {
+    probe.refusal = "it is a folder, not a file";
+    return probe;
+  }
+  if (st.type() != fs::file_type::regular) {
+    probe.refusal = "not a regular file";
+    return probe;
+  }
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    probe.refusal = std::strerror(errno);
+    return probe;
+  }
+  unsigned char header[100] = {};
+  struct stat info {};
+  ssize_t got = ::pread(fd, header, sizeof header, 0);
+  bool statOk = ::fstat(fd, &info) == 0;
+  int readErrno = errno;
+  ::close(fd);
+  if (got < 0 || !statOk) {
+    probe.refusal = std::strerror(readErrno);
+    return probe;
+  }
+  if (info.st_size > 0) probe.refusal = CheckHeader(header, static_cast<std::size_t>(got), static_cast<std::uint64_t>(info.st_size));
+  fs::path dir = fs::path(fileName).parent_path();
+  if (dir.empty()) dir = ".";
+  // The rollback journal lives beside the file, so writing needs the folder too.
+  probe.writable = ::access(fileName.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
+  return probe;
+}
+
+// A reason a user can act on, from an engine result.
+std::string Reason(sqlite3* db, int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_NOTADB: return "not a database";
+    case SQLITE_CORRUPT: return "the file is damaged";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "the file is locked by another program";
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "permission denied";
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY: {
+      int e = db ? sqlite3_system_errno(db) : 0;
+      if (e != 0) return std::strerror(e);
+      return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    }
+    default: return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  }
+}
+
+}  // namespace
+
+// The prepared statements of one order: an index of the table, or rowid order before any index is
+// current. key is the index column's expression (the quoted column, or '' for rowid order).
+struct IndexPlan {
+  std::string name;
+  int column = -1;  // position in the table's columns; -1 for rowid order
+  Statement first, last, nextEq, nextKey, prevEq, prevKey, seek;
+};
+
+struct TableStore::Impl {
+  enum class Pos { Before, On, After };
+  struct Hit {
+    sqlite3_int64 rowid = 0;
+    std::string key;
+  };
+  enum class Got { Row, None, Error };
+
+  sqlite3* db = nullptr;
+  int busyTimeoutMs = kDefaultBusyTimeoutMs;
+  bool readOnly = false;
+  std::string table;
+  std::vector<TableColumn> columns;
+  std::map<std::string, IndexPlan, std::less<>> plans;  // prepared once, on first use
+  IndexPlan rowidPlan;
+  IndexPlan* plan = &rowidPlan;
+  std::string currentName;
+  Pos pos = Pos::Before;
+  Hit at;  // the current row while pos is On
+  Statement selectRow, insertRow, updateRow, countRows, dataVersion, findName, indexesOfTable;
+  std::int64_t count = 0;
+  std::int64_t version = -1;
+  std::string lastError;
+
+  ~Impl() { CloseDb(); }
+
+  void CloseDb() {
+    plans.clear();
+    rowidPlan = IndexPlan{};
+    plan = &rowidPlan;
+    currentName.clear();
+    for (Statement* s : {&selectRow, &insertRow, &updateRow, &countRows, &dataVersion, &findName, &indexesOfTable})
+      s->reset();
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+    pos = Pos::Before;
+    count = 0;
+    version = -1;
+  }
+
+  Statement Prepare(const std::string& sql, int* rcOut = nullptr) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK) {
+      lastError = sqlite3_errmsg(db);
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
+    if (rcOut) *rcOut = rc;
+    return Statement(s);
+  }
+
+  int Exec(const std::string& sql) {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) lastError = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return rc;
+  }
+
+  std::string Columns() const {
+    std::string list;
+    for (const auto& c : columns) list += (list.empty() ? "" : ", ") + QuoteName(c.name);
+    return list;
+  }
+
+  int ColumnIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (SameName(columns[i].name, name)) return static_cast<int>(i);
+    return -1;
+  }
+
+  // --- opening ---------------------------------------------------------------------------------
+
+  // The table's columns as the file declares them; rc holds the engine's result.
+  std::vector<std::string> DeclaredColumns(int& rc) {
+    std::vector<std::string> names;
+    Statement info = Prepare("PRAGMA table_info(" + QuoteName(table) + ")", &rc);
+    if (!info) return names;
+    Use u(info.get());
+    while ((rc = u.Step()) == SQLITE_ROW) names.push_back(u.ColumnText(1));
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    return names;
+  }
+
+  bool ColumnsMatch(const std::vector<std::string>& declared) const {
+    if (declared.size() != columns.size()) return false;
+    for (std::size_t i = 0; i < declared.size(); ++i)
+      if (!SameName(declared[i], columns[i].name)) return false;
+    return true;
+  }
+
+  // Reads the whole schema through the engine: a file that is not a database, is damaged or stays
+  // locked fails here, before anything is written.
+  int ReadSchema(bool& tableExists) {
+    int rc = SQLITE_OK;
+    Statement all = Prepare("SELECT type, name FROM sqlite_schema", &rc);
+    if (!all) return rc;
+    Use u(all.get());
+    tableExists = false;
+    while ((rc = u.Step()) == SQLITE_ROW)
+      if (u.ColumnText(0) == "table" && SameName(u.ColumnText(1), table)) tableExists = true;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  std::string CreateTableSql() const {
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + QuoteName(table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      sql += (i ? ", " : "") + QuoteName(columns[i].name) + " CHAR(" + std::to_string(columns[i].width) +
+             ") NOT NULL DEFAULT ''";
+    return sql + ")";
+  }
+
+  // Checks the table, creating it when the file lacks it; the reason when it cannot be used.
+  std::string EnsureTable() {
+    bool exists = false;
+    int rc = ReadSchema(exists);
+    if (rc != SQLITE_OK) return Reason(db, rc);
+    if (!exists) {
+      if (readOnly) return "the file is read-only and holds no table " + table;
+      rc = Exec(CreateTableSql());
+      if (rc != SQLITE_OK) return Reason(db, rc);
+    }
+    auto declared = DeclaredColumns(rc);
+    if (rc != SQLITE_OK) return Reason(db, rc);
+    if (!ColumnsMatch(declared)) return "its table " + table + " does not hold the card fields";
+    return {};
+  }
+
+  std::string PrepareCommon() {
+    std::string t = QuoteName(table), cols = Columns();
+    std::string params, sets;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      params += (i ? ", ?" : "?") + std::to_string(i + 1);
+      sets += (i ? ", " : "") + QuoteName(columns[i].name) + " = ?" + std::to_string(i + 1);
+    }
+    selectRow = Prepare("SELECT " + cols + " FROM " + t + " WHERE rowid = ?1");
+    insertRow = Prepare("INSERT INTO " + t + " (" + cols + ") VALUES (" + params + ")");
+    updateRow = Prepare("UPDATE " + t + " SET " + sets + " WHERE rowid = ?" + std::to_string(columns.size() + 1));
+    countRows = Prepare("SELECT count(*) FROM " + t);
+    dataVersion = Prepare("PRAGMA data_version");
+    findName = Prepare("SELECT type, tbl_name FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+    indexesOfTable = Prepare("SELECT il.name, ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
+                             "WHERE il.name = ?2 COLLATE NOCASE AND (SELECT count(*) FROM pragma_index_info(il.name)) = 1");
+    if (!selectRow || !insertRow || !updateRow || !countRows || !dataVersion || !findName || !indexesOfTable)
+      return lastError;
+    if (!PreparePlan(rowidPlan, "", -1)) return lastError;
+    return {};
+  }
+
+  std::string Recount() {
+    std::int64_t v = 0;
+    {
+      Use u(dataVersion.get());
+      int rc = u.Step();
+      if (rc != SQLITE_ROW) return Reason(db, rc);
+      v = u.ColumnInt(0);
+    }
+    Use u(countRows.get());
+    int rc = u.Step();
+    if (rc != SQLITE_ROW) return Reason(db, rc);
+    count = u.ColumnInt(0);
+    version = v;
+    return {};
+  }
+
+  // --- orders and moves --------------------------------------------------------------------------
+
+  bool PreparePlan(IndexPlan& p, const std::string& index, int column) {
+    p.name = index;
+    p.column = column;
+    std::string t = QuoteName(table);
+    std::string key = column < 0 ? std::string("''") : QuoteName(columns[static_cast<std::size_t>(column)].name);
+    std::string head = "SELECT rowid, " + key + " FROM " + t;
+    std::string by = index.empty() ? "" : " INDEXED BY " + QuoteName(index);
+    std::string up = " ORDER BY " + key + ", rowid LIMIT 1", down = " ORDER BY " + key + " DESC, rowid DESC LIMIT 1";
+    auto prepare = [&](Statement& s, const std::string& rest) {
+      // INDEXED BY makes a plan that would not use the index an error; should an odd file refuse
+      // it, the plain query still gives the right rows.
+      s = Prepare(head + by + rest);
+      if (!s && !by.empty()) s = Prepare(head + rest);
+      return s != nullptr;
+    };
+    return prepare(p.first, up) && prepare(p.last, down) &&
+           prepare(p.nextEq, " WHERE " + key + " = ?1 AND rowid > ?2 ORDER BY rowid LIMIT 1") &&
+           prepare(p.nextKey, " WHERE " + key + " > ?1" + up) &&
+           prepare(p.prevEq, " WHERE " + key + " = ?1 AND rowid < ?2 ORDER BY rowid DESC LIMIT 1") &&
+           prepare(p.prevKey, " WHERE " + key + " < ?1" + down) && prepare(p.seek, " WHERE " + key + " >= ?1" + up);
+  }
+
+  Got Fetch(sqlite3_stmt* s, const std::string* key, std::optional<sqlite3_int64> id, Hit& hit) {
+    Use u(s);
+    if (key) u.Text(1, *key);
+    if (id) u.Int(2, *id);
+    int rc = u.Step();
+    if (rc == SQLITE_ROW) {
+      hit.rowid = u.ColumnInt(0);
+      hit.key = u.ColumnText(1);
+      return Got::Row;
+    }
+    if (rc == SQLITE_DONE) return Got::None;
+    lastError = sqlite3_errmsg(db);
+    return Got::Error;
+  }
+
+  // Takes the result of a move: a row becomes current; none gives the state ifNone; a failed query
+  // leaves the position as it was.
+  void Land(Got got, Hit& hit, Pos ifNone) {
+    if (got == Got::Error) return;
+    if (got == Got::Row) {
+      at = std::move(hit);
+      pos = Pos::On;
+    } else {
+      pos = ifNone;
+    }
+  }
+
+  void First() {
+    Hit hit;
+    Land(Fetch(plan->first.get(), nullptr, {}, hit), hit, Pos::After);
+  }
+  void Last() {
+    Hit hit;
+    Land(Fetch(plan->last.get(), nullptr, {}, hit), hit, Pos::After);
+  }
+  void Next() {
+    if (pos == Pos::Before) return First();
+    if (pos == Pos::After) return;
+    Hit hit;
+    Got got = Fetch(plan->nextEq.get(), &at.key, at.rowid, hit);
+    if (got == Got::None) got = Fetch(plan->nextKey.get(), &at.key, {}, hit);
+    Land(got, hit, Pos::After);
+  }
+  void Previous() {
+    if (pos == Pos::After) return Last();
+    Hit hit;
+    if (pos == Pos::Before) {
+      // Stays before the first card, except that an empty table is past the end after any move.
+      if (Fetch(plan->first.get(), nullptr, {}, hit) == Got::None) pos = Pos::After;
+      return;
+    }
+    Got got = Fetch(plan->prevEq.get(), &at.key, at.rowid, hit);
+    if (got == Got::None) got = Fetch(plan->prevKey.get(), &at.key, {}, hit);
+    Land(got, hit, Pos::Before);
+  }
+  void Seek(std::string_view cp437) {
+    std::string key = Cp437ToUtf8(cp437);
+    Hit hit;
+    Land(Fetch(plan->seek.get(), &key, {}, hit), hit, Pos::After);
+  }
+
+  // The current row's key under the current order, read again (after SetIndex).
+  bool ReloadKey() {
+    if (pos != Pos::On) return true;
+    if (plan->column < 0) {
+      at.key.clear();
+      return true;
+    }
+    Use u(selectRow.get());
+    u.Int(1, at.rowid);
+    int rc = u.Step();
+    if (rc == SQLITE_ROW) {
+      at.key = u.ColumnText(plan->column);
+      return true;
+    }
+    if (rc == SQLITE_DONE) pos = Pos::Before;  // the row is gone (only another tool deletes)
+    return rc == SQLITE_DONE;
+  }
+
+  // The single-column index of the table by that name, with its column's position; -1 if none.
+  int IndexedColumn(std::string_view index, std::string& storedName) {
+    Use u(indexesOfTable.get());
+    u.Text(1, table).Text(2, index);
+    if (u.Step() != SQLITE_ROW) return -1;
+    storedName = u.ColumnText(0);
+    return ColumnIndex(u.ColumnText(1));
+  }
+
+  TableResult Write(sqlite3_stmt* s, std::span<const std::string> values, std::vector<std::string>& stored) {
+    stored.clear();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      stored.push_back(StoredText(i < values.size() ? std::string_view(values[i]) : std::string_view(), columns[i].width));
+    Use u(s);
+    for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
+    if (s == updateRow.get()) u.Int(static_cast<int>(columns.size() + 1), at.rowid);
+    int rc = u.Step();
+    if (rc == SQLITE_DONE) return TableResult::Ok;
+    lastError = sqlite3_errmsg(db);
+    return WriteResult(rc);
+  }
+};
+
+TableStore::TableStore() : impl_(std::make_unique<Impl>()) {}
+TableStore::~TableStore() = default;
+
+void TableStore::SetBusyTimeout(int ms) { impl_->busyTimeoutMs = ms; }
+
+TableResult TableStore::Open(const std::string& fileName, std::string_view table, std::span<const TableColumn> columns,
+                             std::string* error) {
+  Impl& m = *impl_;
+  Close();
+  auto refuse = [&](const std::string& reason, TableResult result, bool created) {
+    m.lastError = reason;
+    if (error) *error = reason;
+    m.CloseDb();
+    std::error_code ec;
+    // A file this call created and could not make into a store goes again.
+    if (created && std::filesystem::file_size(fileName, ec) == 0 && !ec) std::filesystem::remove(fileName, ec);
+    return result;
+  };
+  FileProbe probe = ProbeFile(fileName);
+  if (!probe.refusal.empty()) return refuse(probe.refusal, TableResult::Failed, false);
+  m.table = std::string(table);
+  m.columns.assign(columns.begin(), columns.end());
+  m.readOnly = probe.exists && !probe.writable;
+  int flags = SQLITE_OPEN_EXRESCODE |
+              (m.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (probe.exists ? 0 : SQLITE_OPEN_CREATE));
+  int rc = sqlite3_open_v2(fileName.c_str(), &m.db, flags, nullptr);
+  bool created = !probe.exists;
+  if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
+  sqlite3_busy_timeout(m.db, m.busyTimeoutMs);
+  // A file that could be opened for reading only (SQLite fell back) is read-only too.
+  if (sqlite3_db_readonly(m.db, "main") == 1) m.readOnly = true;
+  if (m.Exec("PRAGMA synchronous = FULL") != SQLITE_OK) return refuse(m.lastError, TableResult::Failed, created);
+  std::string reason = m.EnsureTable();
+  if (reason.empty()) reason = m.PrepareCommon();
+  if (reason.empty()) reason = m.Recount();
+  if (!reason.empty()) {
+    bool busy = reason == Reason(nullptr, SQLITE_BUSY);
+    return refuse(reason, busy ? TableResult::Busy : TableResult::Failed, created);
+  }
+  m.lastError.clear();
+  return TableResult::Ok;
+}
+
+void TableStore::Close() { impl_->CloseDb(); }
+bool TableStore::IsOpen() const { return impl_->db != nullptr; }
+bool TableStore::ReadOnly() const { return impl_->db != nullptr && impl_->readOnly; }
+
+TableResult TableStore::CreateIndex(std::string_view index, std::string_view column, bool unique) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  {
+    Use u(m.findName.get());
+    u.Text(1, index);
+    int rc = u.Step();
+    if (rc == SQLITE_ROW) return TableResult::Exists;
+    if (rc != SQLITE_DONE) return WriteResult(rc);
+  }
+  int col = m.ColumnIndex(column);
+  if (col < 0) return TableResult::NoSuchColumn;
+  if (m.readOnly) return TableResult::ReadOnly;
+  std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + QuoteName(index) + " ON " +
+                    QuoteName(m.table) + " (" + QuoteName(m.columns[static_cast<std::size_t>(col)].name) + ")";
+  int rc = m.Exec(sql);
+  if (rc == SQLITE_OK) return TableResult::Ok;
+  // Another process may have made it in the meantime.
+  if ((rc & 0xFF) == SQLITE_ERROR && m.lastError.find("already exists") != std::string::npos) return TableResult::Exists;
+  return WriteResult(rc);
+}
+
+TableResult TableStore::SetIndex(std::string_view index) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  auto found = m.plans.find(index);
+  if (found == m.plans.end()) {
+    std::string storedName;
+    int col = m.IndexedColumn(index, storedName);
+    if (col < 0 || storedName != index) return TableResult::NoSuchIndex;
+    IndexPlan p;
+    if (!m.PreparePlan(p, storedName, col)) return TableResult::Failed;
+    found = m.plans.emplace(storedName, std::move(p)).first;
+  }
+  IndexPlan* previous = m.plan;
+  m.plan = &found->second;
+  if (!m.ReloadKey()) {
+    m.plan = previous;
+    return TableResult::Failed;
+  }
+  m.currentName = found->first;
+  return TableResult::Ok;
+}
+
+const std::string& TableStore::CurrentIndex() const { return impl_->currentName; }
+
+void TableStore::MoveFirst() {
+  if (impl_->db) impl_->First();
+}
+void TableStore::MoveLast() {
+  if (impl_->db) impl_->Last();
+}
+void TableStore::MoveNext() {
+  if (impl_->db) impl_->Next();
+}
+void TableStore::MovePrevious() {
+  if (impl_->db) impl_->Previous();
+}
+void TableStore::SeekAtLeast(std::string_view key) {
+  if (impl_->db) impl_->Seek(key);
+}
+bool TableStore::AtEnd() const { return impl_->pos == Impl::Pos::After; }
+bool TableStore::OnRow() const { return impl_->pos == Impl::Pos::On; }
+
+TableResult TableStore::Retrieve(std::vector<std::string>& values) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.pos != Impl::Pos::On) return TableResult::NoCurrentRow;
+  Use u(m.selectRow.get());
+  u.Int(1, m.at.rowid);
+  int rc = u.Step();
+  if (rc == SQLITE_DONE) return TableResult::NoCurrentRow;
+  if (rc != SQLITE_ROW) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+  }
+  values.resize(m.columns.size());
+  for (std::size_t i = 0; i < m.columns.size(); ++i) values[i] = ShownValue(u.ColumnText(static_cast<int>(i)), m.columns[i].width);
+  return TableResult::Ok;
+}
+
+TableResult TableStore::Insert(std::span<const std::string> values) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  std::vector<std::string> stored;
+  TableResult r = m.Write(m.insertRow.get(), values, stored);
+  if (r != TableResult::Ok) return r;
+  ++m.count;
+  m.at.rowid = sqlite3_last_insert_rowid(m.db);
+  m.at.key = m.plan->column < 0 ? std::string() : stored[static_cast<std::size_t>(m.plan->column)];
+  m.pos = Impl::Pos::On;
+  return r;
+}
+
+TableResult TableStore::Update(std::span<const std::string> values) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.pos != Impl::Pos::On) return TableResult::NoCurrentRow;
+  if (m.readOnly) return TableResult::ReadOnly;
+  std::vector<std::string> stored;
+  TableResult r = m.Write(m.updateRow.get(), values, stored);
+  if (r != TableResult::Ok) return r;
+  if (sqlite3_changes(m.db) == 0) return TableResult::NoCurrentRow;
+  if (m.plan->column >= 0) m.at.key = stored[static_cast<std::size_t>(m.plan->column)];
+  return r;
+}
+
+std::int64_t TableStore::Count() {
+  Impl& m = *impl_;
+  if (!m.db) return 0;
+  std::int64_t v = m.version;
+  {
+    Use u(m.dataVersion.get());
+    if (u.Step() == SQLITE_ROW) v = u.ColumnInt(0);
+  }
+  if (v != m.version) m.Recount();
+  return m.count;
+}
+
+std::string TableStore::IntegrityCheck() {
+  Impl& m = *impl_;
+  if (!m.db) return "not open";
+  Statement s = m.Prepare("PRAGMA integrity_check");
+  if (!s) return m.lastError;
+  Use u(s.get());
+  int rc = u.Step();
+  if (rc == SQLITE_ROW) return u.ColumnText(0);
+  return Reason(m.db, rc);
+}
+
+const std::string& TableStore::LastError() const { return impl_->lastError; }
+
+}  // namespace corvane

@@ -1,0 +1,70 @@
+// What the card store tests share: a temporary folder for the card file, cards made from texts,
+// and a look at the file's bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/card_store.h"
+#include "platform/table_store.h"
+
+namespace corvane::testing {
+
+// A fresh folder, removed with everything in it when the test ends.
+class StoreFolder {
+ public:
+  StoreFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "corvane-store-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+  }
+  ~StoreFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  StoreFolder(const StoreFolder&) = delete;
+  StoreFolder& operator=(const StoreFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string File(const std::string& name = kCardFileName) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline CardRecord Card(const std::vector<std::string>& values) {
+  CardRecord card;
+  for (std::size_t i = 0; i < values.size() && i < 9; ++i) card.Set(static_cast<int>(i), values[i]);
+  return card;
+}
+
+inline std::string Padded(std::string value, int width) {
+  value.resize(static_cast<std::size_t>(width), ' ');
+  return value;
+}
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A store of its own on a table device of its own, as one run has it.
+struct OpenedStore {
+  TableStore table;
+  CardStore store{table};
+};
+
+}  // namespace corvane::testing
