@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -47,13 +48,27 @@ class Console {
 
   // Plays a note string (L n length, O n octave, N n note number, A-G notes, tempo 120).
   void Play(std::string_view notes);
+  // The tones a note string stands for, in order: exact pitch in Hz (0 for a rest) and length in
+  // milliseconds. Besides the above: # + - after a letter, a length after a letter or N, dots,
+  // P n and R (rests), T n (tempo), < and > (octave down and up); M commands are taken and ignored.
+  struct Note {
+    double hz = 0;
+    double ms = 0;
+  };
+  static std::vector<Note> ParseNotes(std::string_view notes);
 
   std::string DateText();  // mm-dd-yyyy
   std::string TimeText();  // hh:mm:ss
 
  private:
+  void Advance();    // the cursor one cell on, wrapping and scrolling
+  void NextLine();   // the cursor to column 1 of the next row, scrolling at the bottom
+  void ScrollUp();   // the active page one row up, the bottom row blank in the current colours
+  void PutChar(std::uint8_t ch);
+
   Pc& pc_;
   std::uint8_t attr_ = 0x07;
+  long long scrolls_ = 0;  // rows scrolled so far: lets the line editor follow its text upwards
   bool lineFilled_ = false;  // the last write filled column 80 and moved the cursor on
 };
 

@@ -52,19 +52,29 @@ class Keyboard {
   // Runs the handlers of trapped keys that have arrived. Called on every call into the keyboard.
   void RunPendingTraps();
 
+  // Data-area views: the shift flags (0040:0017, bit 3 Alt) and the type-ahead ring's head and
+  // tail pointers (0040:001A, 0040:001C: offsets 0x1E to 0x3C in the data segment).
+  std::uint8_t ShiftFlags() const { return alt_ ? 0x08 : 0x00; }
+  std::uint16_t BufferHead() const;
+  std::uint16_t BufferTail() const;
+
  private:
   struct Trapped {
     std::function<void()> handler;
     bool running = false;
-    int pending = 0;  // presses waiting to be handled
+    int pending = 0;  // presses waiting to be handled: at most one is remembered
   };
   void Service();  // pump the host without waiting, then run pending traps
+  KeyStroke Take();
 
   Pc& pc_;
   std::deque<KeyStroke> buffer_;
+  std::deque<bool> bufferAlt_;  // beside buffer_: the Alt key was held for that keystroke
   std::array<Trapped, 256> traps_{};
+  std::deque<std::uint8_t> trapOrder_;  // scan codes of the pending presses, in arrival order
   std::array<std::string, 256> keyTexts_{};
-  bool alt_ = false;
+  bool alt_ = false;  // Alt was held for the keystroke taken last
+  int headSlot_ = 0;  // the ring slot (0-15) of the first waiting keystroke
 };
 
 }  // namespace corvane

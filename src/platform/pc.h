@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -49,6 +50,9 @@ class Pc {
   // Takes host input without waiting (0) or waiting at most timeoutMs for some, and hands it to the
   // devices. Keys stay queued here while the keyboard buffer is full.
   void Pump(std::int64_t timeoutMs);
+  // Hands host input already taken to the devices, as far as the keyboard buffer has room, without
+  // asking the host for more.
+  void DeliverPending();
   // Shows the active page, the cursor and the pointer.
   void Present();
   // Presents at most about 60 times a second: for output that streams without waits.

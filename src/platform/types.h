@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -54,9 +55,13 @@ KeyStroke AltKey(char letterOrDigit);
 std::string KeyText(KeyStroke k);
 
 // Code page 437 to Unicode and back, for the edges (terminal, store file, printer, typed input).
+// The glyph a cell shows: 1-31 and 127 are the PC's symbols (☺ ... ⌂), 0 shows as a blank.
 char32_t Cp437ToUnicode(std::uint8_t code);
 // The code page 437 byte for a Unicode scalar, or -1 when the page has no such character.
 int UnicodeToCp437(char32_t u);
+// Text for files, the store and the printer: bytes 0-31 and 127 stay the controls U+0000-U+001F
+// and U+007F (line ends and form feeds keep working); every other byte becomes its glyph. The way
+// back (Utf8ToCp437) also takes the symbol glyphs ☺ ... ⌂ to their bytes.
 std::string Cp437ToUtf8(std::string_view cp437);
 // Characters the page lacks become '?'; malformed UTF-8 bytes become '?' too.
 std::string Utf8ToCp437(std::string_view utf8);

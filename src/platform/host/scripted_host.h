@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,8 @@ class ScriptedHost : public Host {
   ScriptedHost& After(std::int64_t ms);         // the next items come this much later
   ScriptedHost& Check(CheckFn check);
   bool ScriptDone() const { return script_.empty(); }
+  // Items still in the script.
+  std::size_t ScriptLeft() const { return script_.size(); }
 
   // --- what the run left --------------------------------------------------------------------------
   const Frame& Presented() const { return presented_; }
@@ -84,7 +87,7 @@ class ScriptedHost : public Host {
   std::int64_t NowMs() override { return now_; }
   LocalTime Local() override;
   std::optional<HostEvent> WaitEvent(std::int64_t timeoutMs) override;
-  void Sleep(std::int64_t ms) override { now_ += ms; }
+  void Sleep(std::int64_t ms) override;
   void Present(const Frame& frame) override;
   void Tone(int hz, int ms) override;
   std::uint8_t PrinterWrite(int port, std::uint8_t byte) override;
@@ -117,6 +120,7 @@ class ScriptedHost : public Host {
   LocalTime localBase_{};
   std::map<int, std::shared_ptr<PrinterState>> lpt_;
   std::map<int, std::shared_ptr<SerialState>> com_;
+  const std::string none_;  // what an unused port has recorded
 };
 
 }  // namespace corvane

@@ -1,0 +1,129 @@
+// One emulated PC: host input into the devices, the frame out to the host, the data area.
+#include "platform/pc.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::int64_t kFrameIntervalMs = 16;  // about 60 frames a second while output streams
+constexpr std::int64_t kIdleWaitMs = 10;
+constexpr std::uint16_t kMouseDriverSegment = 0x0C7F;  // where the driver's entry would live
+constexpr std::uint16_t kMouseDriverOffset = 0x0010;
+
+AdapterKind DefaultAdapter(Host& host, const PcOptions& options) {
+  if (options.adapter) return *options.adapter;
+  return host.Caps().colour ? AdapterKind::VgaColour : AdapterKind::Mda;
+}
+
+std::uint8_t Low(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint8_t High(std::uint32_t v) { return static_cast<std::uint8_t>(v >> 8 & 0xFF); }
+
+}  // namespace
+
+Pc::Pc(Host& host, PcOptions options)
+    : video(DefaultAdapter(host, options)),
+      mouse(host.Caps().mouse),
+      console(*this),
+      keyboard(*this),
+      clock(*this),
+      speaker(*this),
+      printer(*this),
+      serial(*this),
+      dos(),
+      store(),
+      host_(host) {}
+
+// Keys go to the keyboard in the order typed; once one finds the buffer full, the keys behind it
+// wait too. Mouse events are never held up by waiting keys.
+void Pc::DeliverPending() {
+  bool keysBlocked = false;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->kind == HostEvent::Kind::Mouse) {
+      mouse.OnHostEvent(it->mouse);
+      it = pending_.erase(it);
+    } else if (!keysBlocked && keyboard.Accept(it->key, it->alt)) {
+      it = pending_.erase(it);
+    } else {
+      keysBlocked = true;
+      ++it;
+    }
+  }
+}
+
+void Pc::Pump(std::int64_t timeoutMs) {
+  DeliverPending();
+  if (auto event = host_.WaitEvent(timeoutMs)) {
+    pending_.push_back(*event);
+    DeliverPending();
+  }
+}
+
+void Pc::Present() {
+  Frame frame;
+  const int page = video.ActivePage();
+  frame.cells = video.PageCells(page);
+  frame.cursorRow = video.CursorRow(page);
+  frame.cursorCol = video.CursorCol(page);
+  frame.cursorVisible = video.CursorVisible();
+  frame.cursorStart = video.CursorStart();
+  frame.cursorEnd = video.CursorEnd();
+  frame.pointerVisible = mouse.Visible();
+  frame.pointerRow = mouse.PointerRow();
+  frame.pointerCol = mouse.PointerCol();
+  frame.screenMask = mouse.ScreenMask();
+  frame.cursorMask = mouse.CursorMask();
+  host_.Present(frame);
+  lastPresentMs_ = host_.NowMs();
+}
+
+void Pc::MaybePresent() {
+  if (host_.NowMs() - lastPresentMs_ >= kFrameIntervalMs) Present();
+}
+
+void Pc::Idle() {
+  Present();
+  Pump(kIdleWaitMs);
+}
+
+// The bytes of the firmware data area (segment 0040h) and of the mouse's interrupt vector that the
+// system reads, from the devices' state. Everything else reads 0.
+std::uint8_t Pc::PeekByte(std::uint16_t segment, std::uint16_t offset) {
+  const std::uint32_t linear = static_cast<std::uint32_t>(segment) * 16 + offset;
+  if (linear >= 0xCC && linear <= 0xCF) {
+    if (!mouse.Installed()) return 0;
+    const std::uint32_t word = linear < 0xCE ? kMouseDriverOffset : kMouseDriverSegment;
+    return linear % 2 == 0 ? Low(word) : High(word);
+  }
+  if (linear < 0x400 || linear > 0x4FF) return 0;
+  const std::uint32_t at = linear - 0x400;
+  const VideoMode mode = video.Mode();
+  const int page = video.ActivePage();
+  if (at >= 0x50 && at < 0x60) {  // the cursor of each page: column, row
+    const int p = static_cast<int>((at - 0x50) / 2);
+    return static_cast<std::uint8_t>(at % 2 == 0 ? video.CursorCol(p) : video.CursorRow(p));
+  }
+  if (at >= 0x6C && at <= 0x6F) return static_cast<std::uint8_t>(clock.Ticks() >> (8 * (at - 0x6C)) & 0xFF);
+  switch (at) {
+    case 0x17: return keyboard.ShiftFlags();
+    case 0x1A: return Low(keyboard.BufferHead());
+    case 0x1B: return High(keyboard.BufferHead());
+    case 0x1C: return Low(keyboard.BufferTail());
+    case 0x1D: return High(keyboard.BufferTail());
+    case 0x49: return static_cast<std::uint8_t>(mode.mode);
+    case 0x4A: return static_cast<std::uint8_t>(mode.columns);
+    case 0x4C: return Low(video.RegenLength());
+    case 0x4D: return High(video.RegenLength());
+    case 0x4E: return Low(static_cast<std::uint32_t>(page) * video.RegenLength());
+    case 0x4F: return High(static_cast<std::uint32_t>(page) * video.RegenLength());
+    case 0x60: return video.CursorEnd();
+    case 0x61: return video.CursorStart();
+    case 0x62: return static_cast<std::uint8_t>(page);
+    case 0x63: return video.CrtPortByte();
+    case 0x64: return 0x03;
+    case 0x84: return video.RowsMinusOne();
+    case 0x85: return IsMonochrome(video.Kind()) ? 14 : 16;
+    default: return 0;
+  }
+}
+
+}  // namespace corvane
