@@ -1,0 +1,480 @@
+// The direct-video text services.
+//
+// Model: a display page is a run of cells, `cols` to a row, as the video adapter keeps it; the cell
+// at (row, col), both counting from 1, is number (row - 1) × cols + (col - 1). The row length is
+// asked of the firmware on every call. Text runs on from the last column into the first column of
+// the next row because it is written to consecutive cells; whatever would fall past the end of the
+// page is dropped.
+//
+// Callers keep to the screen, to top ≤ bottom and left ≤ right, to frames of at least 3 × 3 and to
+// scroll counts within the rectangle. Outside that contract nothing outside the page (or outside a
+// caller's save buffer) is ever touched: reversed rectangles and too small frames do nothing,
+// rectangles are cut to the screen, scroll counts larger than the rectangle blank it.
+#include "services/screen.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/pc.h"
+#include "services/devices.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint8_t kMonoCrtPort = 0xB4;
+constexpr std::uint16_t kMonoStatusPort = 0x3BA;
+constexpr std::uint16_t kColourStatusPort = 0x3DA;
+constexpr int kHerculesProbeReads = 32768;
+
+bool CharsOnly(int attr) { return (attr & 0xFF) == 0xFF; }
+
+// One display page as the services write it. Every access goes through Read and Write, which make
+// the one status-port read the colour graphics adapter's retrace rule asks for.
+class PageView {
+ public:
+  PageView(VideoAdapter& video, int page, std::uint16_t retracePort)
+      : video_(video), cells_(video.PageCells(page)), retracePort_(retracePort) {
+    const VideoMode mode = video.Mode();
+    cols_ = std::clamp(mode.columns, 1, kColumns);
+    const int regenCells = std::min<int>(kPageCells, video.RegenLength() / 2);
+    rows_ = std::max(regenCells, cols_) / cols_;
+    size_ = std::min(rows_ * cols_, kPageCells);
+  }
+
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+  int Size() const { return size_; }
+  bool Contains(int row, int col) const { return row >= 1 && row <= rows_ && col >= 1 && col <= cols_; }
+  int Index(int row, int col) const { return (row - 1) * cols_ + (col - 1); }
+
+  Cell Read(int index) {
+    Retrace();
+    return cells_[static_cast<std::size_t>(index)];
+  }
+  void Write(int index, Cell cell) {
+    Retrace();
+    cells_[static_cast<std::size_t>(index)] = cell;
+  }
+  // A character in attr, or the character alone when attr says characters only.
+  void Put(int index, std::uint8_t ch, int attr) {
+    const Cell old = CharsOnly(attr) ? Read(index) : Cell{0};
+    const std::uint8_t a = CharsOnly(attr) ? CellAttr(old) : static_cast<std::uint8_t>(attr & 0xFF);
+    Write(index, MakeCell(ch, a));
+  }
+  void PutAt(int row, int col, std::uint8_t ch, int attr) {
+    if (Contains(row, col)) Put(Index(row, col), ch, attr);
+  }
+  void Blank(int index) { Write(index, MakeCell(' ', CellAttr(Read(index)))); }
+
+ private:
+  // On the colour graphics adapter a cell is touched only during a horizontal retrace. The emulated
+  // adapter shows no snow, so one look at the status port stands for the wait.
+  void Retrace() {
+    if (retracePort_ != 0) video_.ReadStatusPort(retracePort_);
+  }
+
+  VideoAdapter& video_;
+  std::array<Cell, kPageCells>& cells_;
+  std::uint16_t retracePort_;
+  int cols_ = kColumns, rows_ = kRows, size_ = kPageCells;
+};
+
+struct Rect {
+  int top, left, bottom, right;
+  bool Empty() const { return top > bottom || left > right; }
+  int Rows() const { return bottom - top + 1; }
+  int Cols() const { return right - left + 1; }
+};
+
+// The rectangle cut to the screen; empty when it was reversed or lies off the screen.
+Rect ClipToScreen(Rect r, const PageView& view) {
+  return {std::max(r.top, 1), std::max(r.left, 1), std::min(r.bottom, view.Rows()),
+          std::min(r.right, view.Cols())};
+}
+
+// Writes text into consecutive cells from (row, col); drops what falls past the end of the page.
+void WriteText(PageView& view, int row, int col, std::string_view text, int attr) {
+  if (!view.Contains(row, col)) return;
+  const int start = view.Index(row, col);
+  const int n = std::min<int>(static_cast<int>(std::min<std::size_t>(text.size(), kPageCells)),
+                              view.Size() - start);
+  for (int i = 0; i < n; ++i) view.Put(start + i, static_cast<std::uint8_t>(text[i]), attr);
+}
+
+struct FrameChars {
+  std::uint8_t horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
+};
+
+FrameChars FrameStyle(int style) {
+  switch (style & 0xFF) {
+    case 1: return {196, 179, 218, 191, 192, 217};
+    case 2: return {205, 186, 201, 187, 200, 188};
+    case 3: return {205, 179, 213, 184, 212, 190};
+    case 4: return {196, 186, 214, 183, 211, 189};
+    default: {
+      const auto v = static_cast<std::uint8_t>(style & 0xFF);
+      return {v, v, v, v, v, v};
+    }
+  }
+}
+
+// Border cells in drawing order: top row left to right, the sides row by row, bottom row.
+void DrawFrame(PageView& view, Rect r, int style, int attr) {
+  if (r.bottom < r.top + 2 || r.right < r.left + 2) return;
+  const FrameChars f = FrameStyle(style);
+  const auto horizontals = [&](int row) {
+    for (int c = std::max(r.left + 1, 1); c <= std::min(r.right - 1, view.Cols()); ++c) {
+      view.PutAt(row, c, f.horizontal, attr);
+    }
+  };
+  view.PutAt(r.top, r.left, f.topLeft, attr);
+  horizontals(r.top);
+  view.PutAt(r.top, r.right, f.topRight, attr);
+  for (int row = std::max(r.top + 1, 1); row <= std::min(r.bottom - 1, view.Rows()); ++row) {
+    view.PutAt(row, r.left, f.vertical, attr);
+    view.PutAt(row, r.right, f.vertical, attr);
+  }
+  view.PutAt(r.bottom, r.left, f.bottomLeft, attr);
+  horizontals(r.bottom);
+  view.PutAt(r.bottom, r.right, f.bottomRight, attr);
+}
+
+// Visits the on-screen cells of a rectangle with the number each has in a save buffer laid out
+// row by row from the rectangle's top-left cell; buffer numbers from limit on are not visited.
+template <typename Visit>
+void ForEachBufferCell(const PageView& view, Rect r, std::size_t limit, Visit visit) {
+  if (r.Empty()) return;
+  const std::int64_t cols = r.Cols();
+  for (int row = std::max(r.top, 1); row <= std::min(r.bottom, view.Rows()); ++row) {
+    for (int col = std::max(r.left, 1); col <= std::min(r.right, view.Cols()); ++col) {
+      const std::int64_t slot = (row - r.top) * cols + (col - r.left);
+      if (slot >= static_cast<std::int64_t>(limit)) return;
+      visit(view.Index(row, col), static_cast<std::size_t>(slot));
+    }
+  }
+}
+
+void CopyOut(PageView& view, Rect r, std::span<Cell> buffer) {
+  ForEachBufferCell(view, r, buffer.size(),
+                    [&](int index, std::size_t slot) { buffer[slot] = view.Read(index); });
+}
+
+void CopyIn(PageView& view, Rect r, std::span<const Cell> buffer) {
+  ForEachBufferCell(view, r, buffer.size(),
+                    [&](int index, std::size_t slot) { view.Write(index, buffer[slot]); });
+}
+
+void MoveRow(PageView& view, int toRow, int fromRow, Rect r) {
+  for (int c = r.left; c <= r.right; ++c) view.Write(view.Index(toRow, c), view.Read(view.Index(fromRow, c)));
+}
+
+void BlankRow(PageView& view, int row, Rect r) {
+  for (int c = r.left; c <= r.right; ++c) view.Blank(view.Index(row, c));
+}
+
+void BlankColumn(PageView& view, int col, Rect r) {
+  for (int row = r.top; row <= r.bottom; ++row) view.Blank(view.Index(row, col));
+}
+
+// Hides the mouse pointer for the lifetime of the object.
+class PointerHidden {
+ public:
+  explicit PointerHidden(Devices& devices) : devices_(devices) { devices_.MouseHide(); }
+  ~PointerHidden() { devices_.MouseShow(); }
+  PointerHidden(const PointerHidden&) = delete;
+  PointerHidden& operator=(const PointerHidden&) = delete;
+
+ private:
+  Devices& devices_;
+};
+
+}  // namespace
+
+// --- detection -------------------------------------------------------------------------------------
+
+int Screen::DisplayType() {
+  if (displayType_ == 0) Detect();
+  return displayType_;
+}
+
+// The firmware's answers decide, in this order: the CRT controller in use, the Hercules status bit,
+// the display combination, the EGA information, the display combination once more.
+void Screen::Detect() {
+  VideoAdapter& video = pc_.video;
+  const std::uint8_t crt = video.CrtPortByte();
+  const bool monoController = crt == kMonoCrtPort;
+  videoSegment_ = monoController ? 0xB000 : 0xB800;
+  retracePort_ = 0;
+  displayType_ = [&]() -> int {
+    if (monoController) {
+      const std::uint8_t first = video.ReadStatusPort(kMonoStatusPort) & 0x80;
+      for (int i = 0; i < kHerculesProbeReads; ++i) {
+        if ((video.ReadStatusPort(kMonoStatusPort) & 0x80) != first) return 2;
+      }
+    }
+    if (const auto code = video.DisplayCombination()) {
+      if (*code == 7) return monoController ? 6 : 11;
+      if (*code == 8) return monoController ? 6 : 7;
+    }
+    if (const auto ega = video.EgaInformation()) {
+      const bool colourMode = ega->bh == 0;
+      if ((ega->cl & 6) != 6) return colourMode ? 5 : 4;
+      if (colourMode) return 10;
+    }
+    if (monoController) return 1;
+    const auto code = video.DisplayCombination();
+    if (!code) {
+      retracePort_ = kColourStatusPort;
+      return 3;
+    }
+    return *code == 0x0B ? 8 : 9;
+  }();
+}
+
+void Screen::GetVideoInfo(int& mode, int& page, int& pageBytes, int& rows, int& cols) {
+  const VideoAdapter& video = pc_.video;
+  const VideoMode m = video.Mode();
+  mode = m.mode;
+  page = m.page;
+  pageBytes = video.RegenLength();
+  rows = video.EgaInformation() ? video.RowsMinusOne() + 1 : 25;
+  cols = m.columns;
+}
+
+int Screen::MakeAttr(int fg, int bg) {
+  int attr = (fg & 15) + 16 * (bg & 7);
+  if ((fg & 16) != 0) attr += 128;
+  return attr;
+}
+
+// --- pages -----------------------------------------------------------------------------------------
+
+namespace {
+
+// A page parameter as the services read it: low byte 0xFF the active page, else a page number.
+// -1 when the adapter has no such page.
+int PageNumber(const VideoAdapter& video, int page) {
+  const int p = page & 0xFF;
+  if (p == 0xFF) return video.ActivePage();
+  return p < video.PageCount() ? p : -1;
+}
+
+}  // namespace
+
+// --- printing --------------------------------------------------------------------------------------
+
+void Screen::PrintAt(std::string_view text, int row, int col, int attr) {
+  DisplayType();
+  PageView view(pc_.video, 0, retracePort_);
+  WriteText(view, row, col, text, attr);
+}
+
+void Screen::PrintHere(std::string_view text, int attr) {
+  DisplayType();
+  VideoAdapter& video = pc_.video;
+  const int active = video.ActivePage();
+  PageView view(video, 0, retracePort_);
+  WriteText(view, video.CursorRow(active) + 1, video.CursorCol(active) + 1, text, attr);
+}
+
+void Screen::PrintHerePage(std::string_view text, int attr, int page) {
+  DisplayType();
+  VideoAdapter& video = pc_.video;
+  const int p = PageNumber(video, page);
+  if (p < 0) return;
+  PageView view(video, p, retracePort_);
+  WriteText(view, video.CursorRow(p) + 1, video.CursorCol(p) + 1, text, attr);
+}
+
+void Screen::PrintHereActive(std::string_view text, int attr) {
+  DisplayType();
+  VideoAdapter& video = pc_.video;
+  const int active = video.ActivePage();
+  PointerHidden hidden(devices_);
+  PageView view(video, active, retracePort_);
+  WriteText(view, video.CursorRow(active) + 1, video.CursorCol(active) + 1, text, attr);
+}
+
+void Screen::PrintLines(std::span<const std::string> lines, int rows, int first, int width, int attr) {
+  DisplayType();
+  VideoAdapter& video = pc_.video;
+  PageView view(video, 0, retracePort_);
+  const int row = video.CursorRow(0) + 1;
+  const int col = video.CursorCol(0) + 1;
+  const int count = std::min<std::int64_t>(rows, static_cast<std::int64_t>(lines.size()));
+  for (int i = 0; i < count && view.Contains(row + i, col); ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const int start = view.Index(row + i, col);
+    const int n = std::min(width, view.Size() - start);
+    for (int j = 0; j < n; ++j) {
+      const std::int64_t pos = static_cast<std::int64_t>(first) + j;  // 1-based in the line
+      const bool inLine = pos >= 1 && pos <= static_cast<std::int64_t>(line.size());
+      view.Put(start + j, inLine ? static_cast<std::uint8_t>(line[static_cast<std::size_t>(pos - 1)]) : ' ', attr);
+    }
+  }
+}
+
+// --- rectangles ------------------------------------------------------------------------------------
+
+namespace {
+
+void Paint(PageView& view, Rect r, int attr) {
+  if (CharsOnly(attr)) return;  // characters only: there is nothing to write
+  const Rect c = ClipToScreen(r, view);
+  if (r.Empty() || c.Empty()) return;
+  for (int row = c.top; row <= c.bottom; ++row) {
+    for (int col = c.left; col <= c.right; ++col) {
+      const int i = view.Index(row, col);
+      view.Write(i, MakeCell(CellChar(view.Read(i)), static_cast<std::uint8_t>(attr & 0xFF)));
+    }
+  }
+}
+
+}  // namespace
+
+void Screen::PaintArea(int top, int left, int bottom, int right, int attr) {
+  DisplayType();
+  PointerHidden hidden(devices_);
+  PageView view(pc_.video, pc_.video.ActivePage(), retracePort_);
+  Paint(view, {top, left, bottom, right}, attr);
+}
+
+void Screen::PaintAreaPage(int top, int left, int bottom, int right, int attr, int page) {
+  DisplayType();
+  const int p = PageNumber(pc_.video, page);
+  if (p < 0) return;
+  PageView view(pc_.video, p, retracePort_);
+  Paint(view, {top, left, bottom, right}, attr);
+}
+
+void Screen::ClearArea(int top, int left, int bottom, int right, int attr, int page) {
+  DisplayType();
+  const int p = PageNumber(pc_.video, page);
+  if (p < 0) return;
+  PageView view(pc_.video, p, retracePort_);
+  const Rect r{top, left, bottom, right};
+  const Rect c = ClipToScreen(r, view);
+  if (r.Empty() || c.Empty()) return;
+  for (int row = c.top; row <= c.bottom; ++row) {
+    for (int col = c.left; col <= c.right; ++col) view.Put(view.Index(row, col), ' ', attr);
+  }
+}
+
+void Screen::DrawBox(int top, int left, int bottom, int right, int style, int attr) {
+  DisplayType();
+  PageView view(pc_.video, 0, retracePort_);
+  DrawFrame(view, {top, left, bottom, right}, style, attr);
+}
+
+void Screen::DrawBoxPage(int top, int left, int bottom, int right, int style, int attr, int page) {
+  DisplayType();
+  VideoAdapter& video = pc_.video;
+  // Unlike the other page parameters, only -1 itself means the active page here.
+  const int p = page == -1 ? video.ActivePage() : page;
+  if (p < 0 || p >= video.PageCount()) return;
+  PageView view(video, p, retracePort_);
+  DrawFrame(view, {top, left, bottom, right}, style, attr);
+}
+
+void Screen::SaveArea(int top, int left, int bottom, int right, std::span<Cell> buffer) {
+  DisplayType();
+  PageView view(pc_.video, 0, retracePort_);
+  CopyOut(view, {top, left, bottom, right}, buffer);
+}
+
+void Screen::RestoreArea(int top, int left, int bottom, int right, std::span<const Cell> buffer) {
+  DisplayType();
+  PageView view(pc_.video, 0, retracePort_);
+  CopyIn(view, {top, left, bottom, right}, buffer);
+}
+
+void Screen::SaveAreaActive(int top, int left, int bottom, int right, std::span<Cell> buffer) {
+  DisplayType();
+  PointerHidden hidden(devices_);
+  PageView view(pc_.video, pc_.video.ActivePage(), retracePort_);
+  CopyOut(view, {top, left, bottom, right}, buffer);
+}
+
+void Screen::RestoreAreaActive(int top, int left, int bottom, int right, std::span<const Cell> buffer) {
+  DisplayType();
+  PointerHidden hidden(devices_);
+  PageView view(pc_.video, pc_.video.ActivePage(), retracePort_);
+  CopyIn(view, {top, left, bottom, right}, buffer);
+}
+
+void Screen::ReadScreenText(int row, int col, std::string& buffer) {
+  DisplayType();
+  PageView view(pc_.video, 0, retracePort_);
+  if (buffer.empty() || !view.Contains(row, col)) return;
+  const int start = view.Index(row, col);
+  const int n = std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), view.Size() - start);
+  for (int i = 0; i < n; ++i) buffer[static_cast<std::size_t>(i)] = static_cast<char>(CellChar(view.Read(start + i)));
+}
+
+// --- scrolls ---------------------------------------------------------------------------------------
+//
+// The moved cells keep character and attribute; the freed ones get a blank in the attribute already
+// there. A count of the whole height (or width), or more, blanks the whole rectangle.
+
+void Screen::ScrollAreaUp(int top, int left, int bottom, int right, int n, int page) {
+  DisplayType();
+  const int p = PageNumber(pc_.video, page);
+  if (p < 0) return;
+  PageView view(pc_.video, p, retracePort_);
+  const Rect r{top, left, bottom, right};
+  const Rect c = ClipToScreen(r, view);
+  const int count = std::min(n & 0xFF, c.Rows());
+  if (r.Empty() || c.Empty() || count == 0) return;
+  for (int k = 0; k < c.Rows() - count; ++k) MoveRow(view, c.top + k, c.top + k + count, c);
+  for (int row = c.bottom - count + 1; row <= c.bottom; ++row) BlankRow(view, row, c);
+}
+
+void Screen::ScrollAreaDown(int top, int left, int bottom, int right, int n, int page) {
+  DisplayType();
+  const int p = PageNumber(pc_.video, page);
+  if (p < 0) return;
+  PageView view(pc_.video, p, retracePort_);
+  const Rect r{top, left, bottom, right};
+  const Rect c = ClipToScreen(r, view);
+  const int count = std::min(n & 0xFF, c.Rows());
+  if (r.Empty() || c.Empty() || count == 0) return;
+  for (int k = 0; k < c.Rows() - count; ++k) MoveRow(view, c.bottom - k, c.bottom - k - count, c);
+  for (int row = c.top + count - 1; row >= c.top; --row) BlankRow(view, row, c);
+}
+
+void Screen::ScrollAreaLeft(int top, int left, int bottom, int right, int n, int page) {
+  DisplayType();
+  const int p = PageNumber(pc_.video, page);
+  if (p < 0) return;
+  PageView view(pc_.video, p, retracePort_);
+  const Rect r{top, left, bottom, right};
+  const Rect c = ClipToScreen(r, view);
+  if (r.Empty() || c.Empty() || n <= 0) return;
+  const int count = std::min(n, c.Cols());
+  for (int row = c.top; row <= c.bottom; ++row) {
+    for (int col = c.left; col <= c.right - count; ++col) {
+      view.Write(view.Index(row, col), view.Read(view.Index(row, col + count)));
+    }
+  }
+  for (int col = c.right - count + 1; col <= c.right; ++col) BlankColumn(view, col, c);
+}
+
+void Screen::ScrollAreaRight(int top, int left, int bottom, int right, int n, int page) {
+  DisplayType();
+  const int p = PageNumber(pc_.video, page);
+  if (p < 0) return;
+  PageView view(pc_.video, p, retracePort_);
+  const Rect r{top, left, bottom, right};
+  const Rect c = ClipToScreen(r, view);
+  if (r.Empty() || c.Empty() || n <= 0) return;
+  const int count = std::min(n, c.Cols());
+  for (int row = c.top; row <= c.bottom; ++row) {
+    for (int col = c.right; col >= c.left + count; --col) {
+      view.Write(view.Index(row, col), view.Read(view.Index(row, col - count)));
+    }
+  }
+  for (int col = c.left + count - 1; col >= c.left; --col) BlankColumn(view, col, c);
+}
+
+}  // namespace corvane
