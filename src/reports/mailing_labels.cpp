@@ -1,7 +1,197 @@
+// The mailing labels: one six-line label per card, in last-name order, on the first printer. Each
+// line ends with CR LF; fields lose their trailing blanks, keep their leading ones:
+//
+//   1  (empty)
+//   2  first name, blank, last name
+//   3  street address
+//   4  city, ", ", state, two blanks, zip
+//   5  (empty)
+//   6  (empty)
+//
+// The run: a ready screen (Esc goes back), then the labels, each card shown while its label prints,
+// then a summary and the offer to print the set again. One run is one print job. While printing, a
+// waiting key is taken after each label: Esc stops after the next label, P pauses until a key (Esc
+// then stops at once). The summary counts the labels that went out. A printer that refuses a byte
+// ends the run with a notice of how many labels were printed, and the menu returns.
 #include "reports/mailing_labels.h"
 
-namespace corvane {
+#include <string>
 
-void PrintLabels(Services&, CardStore&, CardRecord&) {}
+#include "core/card_store.h"
+#include "reports/card_view.h"
+#include "services/services.h"
+#include "widgets/msg_box.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kPort = 0;
+constexpr char kEsc = 27;
+constexpr int kNoticeWidth = 40;
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string WithoutTrailingBlanks(std::string_view s) {
+  const auto end = s.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
+}
+
+bool IsKey(std::string_view key, char c) { return key.size() == 1 && key[0] == c; }
+bool IsLetterKey(std::string_view key, char upper) {
+  return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
+}
+
+// Ends the print job on every way out of a run, the help key's unwinding included.
+class PrintJob {
+ public:
+  explicit PrintJob(Printer& printer) : printer_(printer) {}
+  ~PrintJob() { printer_.EndJob(kPort); }
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+ private:
+  Printer& printer_;
+};
+
+enum class RunEnd { Done, PrinterFailed };
+
+struct RunResult {
+  RunEnd end = RunEnd::Done;
+  int printed = 0;
+};
+
+class LabelRun {
+ public:
+  LabelRun(Services& sv, CardStore& store, CardRecord& card) : sv_(sv), store_(store), card_(card) {}
+
+  RunResult PrintAll();
+
+ private:
+  bool PrintOne();
+  std::string PauseKey();
+
+  Services& sv_;
+  CardStore& store_;
+  CardRecord& card_;
+  RunResult result_;
+};
+
+}  // namespace
+
+std::string LabelText(const CardRecord& card) {
+  const std::string lines[6] = {
+      "",
+      WithoutTrailingBlanks(card[HEADING2]) + " " + WithoutTrailingBlanks(card[HEADING1]),
+      WithoutTrailingBlanks(card[ADDRESS]),
+      WithoutTrailingBlanks(card[CITY]) + ", " + WithoutTrailingBlanks(card[STATE]) + "  " +
+          WithoutTrailingBlanks(card[ZIP]),
+      "",
+      "",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + std::string(kLineEnd);
+  return text;
+}
+
+namespace {
+
+// Shows the card and sends its label; false when the printer refused it.
+bool LabelRun::PrintOne() {
+  ShowCard(sv_.pc.console, card_, false);
+  if (!sv_.pc.printer.PrintText(kPort, LabelText(card_))) {
+    result_.end = RunEnd::PrinterFailed;
+    return false;
+  }
+  ++result_.printed;
+  return true;
+}
+
+// The pause: the status line says how to go on; the key that ends the pause is returned.
+std::string LabelRun::PauseKey() {
+  Console& console = sv_.pc.console;
+  const int row = console.Row(), col = console.Col();
+  console.Locate(24, 30, false);
+  console.Print(" Paused: any key resumes / <Esc> Abort. ");
+  const std::string key = KeyText(sv_.pc.keyboard.Read());
+  console.Locate(row, col, false);
+  return key;
+}
+
+RunResult LabelRun::PrintAll() {
+  store_.SetIndex("Names");
+  store_.MoveFirst();
+  if (store_.AtEnd() || store_.Retrieve(card_) != StoreResult::Ok) return result_;  // no card, no label
+  if (!PrintOne()) return result_;
+  for (;;) {
+    std::string key = sv_.pc.keyboard.InKey();
+    if (IsLetterKey(key, 'P')) {
+      if (IsKey(PauseKey(), kEsc)) return result_;
+    }
+    store_.MoveNext();
+    if (store_.AtEnd() || store_.Retrieve(card_) != StoreResult::Ok) return result_;
+    if (!PrintOne() || IsKey(key, kEsc)) return result_;
+  }
+}
+
+// The ready screen; false when the user went back with Esc.
+bool ReadyScreen(Console& console, Keyboard& keyboard) {
+  console.Cls();
+  console.Locate(10, 15);
+  console.Print("Be sure labels are aligned. and follow prompts below.");
+  console.EndLine();
+  console.EndLine();
+  console.Locate(14, 11, false);
+  console.Print("Be sure printer is on-line - Then press any key to continue");
+  console.Locate(16, 22, false);
+  console.Print("Press <Esc> to go back to main menu");
+  return keyboard.Read().ch != kEsc;
+}
+
+RunResult PrintRun(Services& sv, CardStore& store, CardRecord& card) {
+  Console& console = sv.pc.console;
+  console.Cls();
+  console.Locate(24, 30);
+  console.Print(" Press 'P' Pause / <Esc> Abort. ");
+  console.Locate(12, 10, false);
+  console.Print("Now printing labels...");
+  if (IsKey(sv.pc.keyboard.InKey(), kEsc)) return {};
+  PrintJob job(sv.pc.printer);
+  return LabelRun(sv, store, card).PrintAll();
+}
+
+void ReportPrinterFailure(Services& sv, int printed) {
+  sv.pc.console.Locate(14, 1, false);
+  MsgBoxUntilKey(sv,
+                 "The printer is not ready or has stopped. " + std::to_string(printed) +
+                     " label(s) were printed. Press any key.",
+                 kNoticeWidth, sv.colourScheme);
+}
+
+// The summary; true when the user wants the same labels again.
+bool AskAgain(Console& console, Keyboard& keyboard, int printed) {
+  console.PrintNumber(printed);
+  console.Print(" labels were printed.");
+  console.EndLine();
+  console.EndLine();
+  console.Print("Print same label(s) again? (Y/N)");
+  console.EndLine();
+  return IsLetterKey(KeyText(keyboard.Read()), 'Y');
+}
+
+}  // namespace
+
+void PrintLabels(Services& sv, CardStore& store, CardRecord& CardBuffer) {
+  Console& console = sv.pc.console;
+  if (!ReadyScreen(console, sv.pc.keyboard)) return;
+  console.Cls();
+  console.Locate(22, 1, false);
+  for (;;) {
+    const RunResult result = PrintRun(sv, store, CardBuffer);
+    if (result.end == RunEnd::PrinterFailed) {
+      ReportPrinterFailure(sv, result.printed);
+      return;
+    }
+    if (!AskAgain(console, sv.pc.keyboard, result.printed)) return;
+  }
+}
 
 }  // namespace corvane

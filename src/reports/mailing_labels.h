@@ -1,6 +1,8 @@
 // Mailing labels for every card, on the printer.
 #pragma once
 
+#include <string>
+
 namespace corvane {
 
 struct Services;
@@ -8,5 +10,8 @@ class CardStore;
 struct CardRecord;
 
 void PrintLabels(Services& sv, CardStore& store, CardRecord& CardBuffer);
+
+// The six printer lines of one card's label, each ended by CR LF.
+std::string LabelText(const CardRecord& card);
 
 }  // namespace corvane

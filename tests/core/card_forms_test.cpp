@@ -1,0 +1,214 @@
+// The create and edit flows on the scripted host.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/card_screens.h"
+#include "support/card_run_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+class CardFormsTest : public CardRunTest {
+ protected:
+  // Answers the nine prompts: each string typed, then Enter.
+  void Answer(const std::vector<std::string>& answers) {
+    for (std::size_t i = 0; i < 9; ++i) {
+      if (i < answers.size()) host.Type(answers[i]);
+      host.Enter();
+    }
+  }
+};
+
+TEST_F(CardFormsTest, CreateStoresTheAnswersInCapitalsCutOrPaddedToEachWidth) {
+  Answer({"smith", "ann", "12 elm street", "springfield", "il", "62704", "friend", "555-0100", ""});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0][HEADING1], Padded("SMITH", 20));
+  EXPECT_EQ(cards[0][HEADING2], Padded("ANN", 20));
+  EXPECT_EQ(cards[0][ADDRESS], Padded("12 ELM STREET", 20));
+  EXPECT_EQ(cards[0][STATE], "IL");
+  EXPECT_EQ(cards[0][PHONE1], Padded("555-0100", 14));
+  EXPECT_EQ(cards[0][PHONE2], std::string(14, ' '));
+  EXPECT_EQ(run.CardBuffer, cards[0]);
+}
+
+struct FieldCase {
+  const char* name;
+  int field;
+  std::string typed;
+  std::string stored;
+};
+
+class CreateFieldTest : public CardFormsTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(CreateFieldTest, StoresTheTypedValue) {
+  const FieldCase& c = GetParam();
+  std::vector<std::string> answers(9, "x");
+  answers[static_cast<std::size_t>(c.field)] = c.typed;
+  Answer(answers);
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0][c.field], c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CreateFieldTest,
+    ::testing::Values(FieldCase{"StateCutToTwo", STATE, "Penn", "PE"},
+                      FieldCase{"StreetOf25KeepsTwenty", ADDRESS, "1234567890abcdefghijKLMNO", "1234567890ABCDEFGHIJ"},
+                      FieldCase{"LeadingBlanksStay", HEADING2, "  jo", Padded("  JO", 20)},
+                      FieldCase{"BlanksOnlyIsAnAnswer", COMMENTS, "   ", std::string(20, ' ')},
+                      FieldCase{"OnlyAsciiLettersRaised", CITY, "m\x81nchen 5", Padded("M\x81NCHEN 5", 20)},
+                      FieldCase{"EscErasesTheLine", ZIP, "999\x1b" "123", Padded("123", 10)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A new card starts blank: fields left empty in the form do not take the values of the card that
+// the buffer held before.
+TEST_F(CardFormsTest, CreateStartsFromABlankCardWhateverTheBufferHeld) {
+  run.CardBuffer = MakeCard({"JONES", "ANN", "1 MAIN", "SPRINGFIELD", "IL", "62704", "OLD", "555", "666"});
+  Answer({"adams"});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0], MakeCard({"ADAMS"}));
+}
+
+TEST_F(CardFormsTest, CreateScreenAsksTheNinePromptsOnRowsSixToFourteen) {
+  Answer({});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  const char* prompts[] = {"      Last Name: ", "     First Name: ", " Street Address: ",
+                           "           City: ", "State (2 Chars): ", "       Zip Code: ",
+                           "Comments, Codes: ", "        Phone #1 ", "        Phone #2 "};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(Text(6 + i, 1, 17), prompts[i]) << "row " << 6 + i;
+  EXPECT_EQ(AttrAt(6, 1), 0x0A);
+  EXPECT_EQ(Text(5), std::string(80, ' '));
+}
+
+TEST_F(CardFormsTest, EditWithEnterOnEveryPromptWritesTheCardBackUnchanged) {
+  const CardRecord jones = Add({"JONES", "ANN", "1 MAIN", "SPRINGFIELD", "IL", "62704", "AUNT", "555-0101", "555-0102"});
+  Add({"ADAMS"});
+  run.store.SetIndex("Names");
+  run.store.SeekAtLeast("JONES");
+  Answer({});
+  bool updatedShown = false;
+  host.Check([&](const Frame&) { updatedShown = FrameRow(Now(), 24).starts_with("File Updated"); });
+  host.After(2000).Check([](const Frame&) {});  // keeps the script alive past the pause
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_TRUE(updatedShown);
+  EXPECT_EQ(Text(24, 1, 12), "File Updated");
+  EXPECT_EQ(AttrAt(24, 1), 0x0A);
+  EXPECT_EQ(Text(14, 1, 29), " Press <Enter> for NO CHANGE ");
+  EXPECT_EQ(AttrAt(14, 1), 0x74);
+  EXPECT_EQ(Text(15, 1, 17), "      Last Name: ");
+  EXPECT_EQ(Text(23, 1, 17), "        Phone #2 ");
+  EXPECT_EQ(Text(4, 37, 20), Padded("JONES", 20));  // the card view above the form
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[1], jones);
+  EXPECT_EQ(run.CardBuffer, jones);
+}
+
+TEST_F(CardFormsTest, EditChangesOnlyTheFieldsAnswered) {
+  Add({"JONES", "ANN", "1 MAIN", "SPRINGFIELD", "IL", "62704", "AUNT", "555-0101", "555-0102"});
+  run.store.SetIndex("Names");
+  run.store.MoveFirst();
+  Answer({"", "", "", "", "", "", " ", "", "555-9999"});
+  host.After(2000).Check([](const Frame&) {});
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0], MakeCard({"JONES", "ANN", "1 MAIN", "SPRINGFIELD", "IL", "62704", "", "555-0101", "555-9999"}));
+}
+
+TEST_F(CardFormsTest, UpdatedPauseEndsAtAKeyAndLeavesTheKey) {
+  Add({"JONES"});
+  run.store.SetIndex("Names");
+  run.store.MoveFirst();
+  Answer({});
+  host.Key('q');
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_LT(host.NowMs(), 1000);
+  EXPECT_EQ(pc.keyboard.InKey(), "q");
+}
+
+// Without a current card the edit would have changed nothing and still said "File Updated".
+TEST_F(CardFormsTest, EditWithoutACurrentCardSaysSoAndEditsNothing) {
+  Add({"ADAMS"});
+  Add({"BAKER"});
+  run.store.SetIndex("Names");
+  run.store.MoveLast();
+  run.store.MoveNext();  // the end state, as after a browse to the end
+  run.CardBuffer = MakeCard({"BAKER"});
+  bool told = false;
+  host.Check([&](const Frame&) { told = FrameHas(Now(), "There is no current card"); });
+  host.Key('x');
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(ScreenHas("File Updated"));
+  EXPECT_FALSE(ScreenHas("NO CHANGE"));
+  EXPECT_TRUE(host.ScriptDone());  // the one key dismissed the notice; no prompt read anything
+  EXPECT_EQ(Cards().size(), 2u);
+}
+
+// A second program holds the card file's write lock, so no write gets through: the card typed must
+// not be reported as written, and it stays in CardBuffer.
+class LockedFileTest : public CardFormsTest {
+ protected:
+  void LockTheFile() {
+    run.store.CloseStore();
+    pc.store.SetBusyTimeout(20);
+    std::string error;
+    ASSERT_EQ(OpenCardFile(run.store, &error), StoreResult::Ok) << error;
+    ASSERT_EQ(sqlite3_open("Listings.dat", &other_), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  void Unlock() {
+    if (other_ == nullptr) return;
+    sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other_);
+    other_ = nullptr;
+  }
+  ~LockedFileTest() override { Unlock(); }
+
+  sqlite3* other_ = nullptr;
+};
+
+TEST_F(LockedFileTest, CreateThatDoesNotReachTheDiskIsReported) {
+  LockTheFile();
+  Answer({"smith"});
+  std::string notice;
+  host.Check([&](const Frame&) {
+    for (int r = 1; r <= kRows; ++r) notice += Text(r);
+  });
+  host.Key(' ');
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
+  EXPECT_TRUE(host.ScriptDone());
+  EXPECT_EQ(run.CardBuffer, MakeCard({"SMITH"}));
+  Unlock();
+  EXPECT_TRUE(Cards().empty());
+}
+
+TEST_F(LockedFileTest, EditThatDoesNotReachTheDiskIsNotFollowedByFileUpdated) {
+  Add({"JONES", "ANN"});
+  LockTheFile();
+  run.store.SetIndex("Names");
+  run.store.MoveFirst();
+  Answer({"", "beth"});
+  std::string notice;
+  host.Check([&](const Frame&) {
+    for (int r = 1; r <= kRows; ++r) notice += Text(r);
+  });
+  host.Key(' ');
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
+  EXPECT_FALSE(ScreenHas("File Updated"));
+  EXPECT_TRUE(host.ScriptDone());
+  EXPECT_EQ(run.CardBuffer, MakeCard({"JONES", "BETH"}));
+  Unlock();
+  EXPECT_EQ(Cards(), std::vector<CardRecord>{MakeCard({"JONES", "ANN"})});
+}
+
+}  // namespace
+}  // namespace corvane::testing

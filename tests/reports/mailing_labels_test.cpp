@@ -1,0 +1,216 @@
+// The mailing labels on the scripted host: the printer bytes, the screens, Esc, the pause, the
+// repeat question and a printer that is not ready.
+#include "reports/mailing_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/card_run_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+const std::string kAdamsLabel = "\r\n ADAMS\r\n9 OAK AVE\r\nSALEM, OR  97301\r\n\r\n\r\n";
+const std::string kJonesLabel = "\r\nANN JONES\r\n1 MAIN ST\r\nSPRINGFIELD, IL  62704\r\n\r\n\r\n";
+
+class LabelsTest : public CardRunTest {
+ protected:
+  void AddJonesAndAdams() {
+    Add({"JONES", "ANN", "1 MAIN ST", "SPRINGFIELD", "IL", "62704"});
+    Add({"ADAMS", "", "9 OAK AVE", "SALEM", "OR", "97301"});
+  }
+  // Cards CARD000, CARD001 ... with the label text of the first n of them.
+  void AddNumbered(int count) {
+    for (int i = 0; i < count; ++i) Add({"CARD" + Number(i), "", "", "TOWN", "ST", "1"});
+  }
+  static std::string Number(int i) {
+    std::string s = std::to_string(i);
+    return std::string(3 - s.size(), '0') + s;
+  }
+  static std::string NumberedLabels(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "\r\n CARD" + Number(i) + "\r\n\r\nTOWN, ST  1\r\n\r\n\r\n";
+    return text;
+  }
+  bool Labels() { return Do([&] { PrintLabels(run.sv, run.store, run.CardBuffer); }); }
+  // The number in the summary line " n  labels were printed.", or -1.
+  int SummaryCount() const {
+    for (int r = 1; r <= kRows; ++r) {
+      const std::string row = Text(r);
+      const auto at = row.find(" labels were printed.");
+      if (at == std::string::npos) continue;
+      // " n " follows whatever the cursor was after: "Now printing labels..." when nothing printed.
+      const std::string before = row.substr(0, at);
+      return std::stoi(before.substr(before.find_last_of(' ', before.size() - 2) + 1));
+    }
+    return -1;
+  }
+};
+
+TEST_F(LabelsTest, PrintsOneSixLineLabelPerCardInLastNameOrder) {
+  AddJonesAndAdams();
+  host.Key(' ');
+  host.After(1000).Key('n');
+  ASSERT_TRUE(Labels());
+  EXPECT_EQ(host.PrinterBytes(0), kAdamsLabel + kJonesLabel);
+  EXPECT_EQ(host.PrinterJobsEnded(0), 1);
+  EXPECT_EQ(Text(13, 1, 24), " 2  labels were printed.");
+  EXPECT_EQ(Text(15, 1, 32), "Print same label(s) again? (Y/N)");
+  EXPECT_EQ(run.store.CurrentIndex(), "Names");
+  EXPECT_TRUE(run.store.AtEnd());
+}
+
+TEST_F(LabelsTest, LabelTextKeepsLeadingBlanksAndDropsTrailingOnes) {
+  EXPECT_EQ(LabelText(MakeCard({"ADAMS", "", "9 OAK AVE", "SALEM", "OR", "97301"})), kAdamsLabel);
+  EXPECT_EQ(LabelText(MakeCard({"LEE", " J", "  2 ELM", "", "", ""})), "\r\n J LEE\r\n  2 ELM\r\n,   \r\n\r\n\r\n");
+}
+
+TEST_F(LabelsTest, ReadyScreenThenTheRunScreenWithTheCardBeingPrinted) {
+  AddJonesAndAdams();
+  Frame ready{}, printing{};
+  host.Check([&](const Frame&) { ready = Now(); });
+  host.Key(' ');
+  host.After(1000).Check([&](const Frame&) { printing = Now(); });
+  host.Key('n');
+  ASSERT_TRUE(Labels());
+  EXPECT_EQ(FrameRow(ready, 10).substr(14, 53), "Be sure labels are aligned. and follow prompts below.");
+  EXPECT_EQ(FrameRow(ready, 14).substr(10, 59), "Be sure printer is on-line - Then press any key to continue");
+  EXPECT_EQ(FrameRow(ready, 16).substr(21, 35), "Press <Esc> to go back to main menu");
+  // The summary follows the last card shown: JONES's card view is still above it.
+  EXPECT_EQ(FrameRow(printing, 4).substr(36, 5), "JONES");
+  EXPECT_EQ(FrameRow(printing, 13).substr(0, 24), " 2  labels were printed.");
+}
+
+TEST_F(LabelsTest, EscOnTheReadyScreenPrintsNothing) {
+  AddJonesAndAdams();
+  host.Esc();
+  ASSERT_TRUE(Labels());
+  EXPECT_EQ(host.PrinterBytes(0), "");
+  EXPECT_TRUE(host.ScriptDone());
+}
+
+TEST_F(LabelsTest, EscWaitingAtTheStartSkipsThePrinting) {
+  AddJonesAndAdams();
+  host.Key(' ').Esc();
+  host.After(1000).Key('n');
+  ASSERT_TRUE(Labels());
+  EXPECT_EQ(host.PrinterBytes(0), "");
+  EXPECT_EQ(SummaryCount(), 0);
+  EXPECT_EQ(Text(12, 10, 46), "Now printing labels... 0  labels were printed.");
+  EXPECT_EQ(Text(24, 30, 32), " Press 'P' Pause / <Esc> Abort. ");
+}
+
+// The summary counts the labels that went out, not the cards in the file.
+TEST_F(LabelsTest, EscDuringPrintingStopsAfterOneMoreLabelAndCountsWhatWasSent) {
+  constexpr int kCards = 60;
+  AddNumbered(kCards);
+  host.Key(' ');
+  host.After(150).Esc();  // arrives while the labels are going out: each poll lets a little time pass
+  host.After(5000).Key('n');
+  ASSERT_TRUE(Labels());
+  const int printed = SummaryCount();
+  EXPECT_GE(printed, 2);
+  EXPECT_LT(printed, kCards);
+  EXPECT_EQ(host.PrinterBytes(0), NumberedLabels(printed));
+}
+
+TEST_F(LabelsTest, PPausesUntilAKeyAndEscInThePauseStopsAtOnce) {
+  constexpr int kCards = 60;
+  AddNumbered(kCards);
+  std::string pausedLine;
+  std::size_t bytesWhilePaused = 0;
+  host.Key(' ');
+  host.After(150).Key('p');
+  host.After(3000).Check([&](const Frame&) {
+    pausedLine = FrameRow(Now(), 24).substr(29, 40);
+    bytesWhilePaused = host.PrinterBytes(0).size();
+  });
+  host.Key(' ');  // resumes
+  host.After(150).Key('P');
+  host.After(3000).Esc();  // aborts from the pause
+  host.After(3000).Key('n');
+  ASSERT_TRUE(Labels());
+  EXPECT_EQ(pausedLine, " Paused: any key resumes / <Esc> Abort. ");
+  const int printed = SummaryCount();
+  EXPECT_GT(printed, 0);
+  EXPECT_LT(printed, kCards);
+  EXPECT_LT(bytesWhilePaused, host.PrinterBytes(0).size());
+  EXPECT_EQ(host.PrinterBytes(0), NumberedLabels(printed));
+}
+
+TEST_F(LabelsTest, YesPrintsTheSameLabelsAgainWithoutTheReadyScreen) {
+  AddJonesAndAdams();
+  int readyScreens = 0;
+  host.Key(' ');
+  host.After(1000).Check([&](const Frame&) { readyScreens += FrameHas(Now(), "Be sure printer is on-line"); });
+  host.Key('y');
+  host.After(1000).Check([&](const Frame&) { readyScreens += FrameHas(Now(), "Be sure printer is on-line"); });
+  host.Key('N');
+  ASSERT_TRUE(Labels());
+  EXPECT_EQ(host.PrinterBytes(0), kAdamsLabel + kJonesLabel + kAdamsLabel + kJonesLabel);
+  EXPECT_EQ(host.PrinterJobsEnded(0), 2);
+  EXPECT_EQ(readyScreens, 0);
+}
+
+TEST_F(LabelsTest, EmptyFilePrintsNothingAndCountsNothing) {
+  run.CardBuffer = MakeCard({"UNSAVED"});
+  host.Key(' ');
+  host.After(1000).Key('n');
+  ASSERT_TRUE(Labels());
+  EXPECT_EQ(host.PrinterBytes(0), "");
+  EXPECT_EQ(SummaryCount(), 0);
+}
+
+struct PrinterFailureCase {
+  const char* name;
+  int acceptedBytes;  // -1: not ready from the start
+  int labelsPrinted;
+};
+
+class LabelsPrinterFailureTest : public LabelsTest, public ::testing::WithParamInterface<PrinterFailureCase> {};
+
+TEST_P(LabelsPrinterFailureTest, IsReportedAndTheMenuReturns) {
+  const PrinterFailureCase& c = GetParam();
+  AddJonesAndAdams();
+  if (c.acceptedBytes < 0) {
+    host.SetPrinterStatus(0, printer_status::kTimeOut | printer_status::kIoError);
+  } else {
+    host.FailPrinterAfter(0, c.acceptedBytes, printer_status::kPaperOut | printer_status::kIoError);
+  }
+  std::string notice;
+  host.Key(' ');
+  host.After(1000).Check([&](const Frame&) {
+    for (int r = 1; r <= kRows; ++r) notice += FrameRow(Now(), r);
+  });
+  host.Key(' ');  // dismisses the notice
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(notice.find("The printer is not ready or has stopped."), std::string::npos);
+  EXPECT_NE(notice.find(std::to_string(c.labelsPrinted) + " label(s) were printed."), std::string::npos);
+  EXPECT_FALSE(ScreenHas("Print same label(s) again?"));
+  EXPECT_TRUE(host.ScriptDone());
+  EXPECT_EQ(host.PrinterJobsEnded(0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printer, LabelsPrinterFailureTest,
+                         ::testing::Values(PrinterFailureCase{"NotReady", -1, 0},
+                                           PrinterFailureCase{"FailsInTheSecondLabel", static_cast<int>(kAdamsLabel.size()) + 3, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The printer port writes to the destination a real file names, as CORVANE_LPT1 does.
+TEST_F(LabelsTest, LabelsReachARealFileExactly) {
+  AddJonesAndAdams();
+  const std::string file = (cwd.path() / "labels.txt").string();
+  host.SetPrinterDestination(0, file);
+  host.Key(' ');
+  host.After(1000).Key('n');
+  ASSERT_TRUE(Labels());
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), kAdamsLabel + kJonesLabel);
+}
+
+}  // namespace
+}  // namespace corvane::testing

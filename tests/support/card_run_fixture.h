@@ -1,0 +1,156 @@
+// A run of Corvane on a scripted host with a card file of its own, for the card screen tests.
+//
+// Each test gets a fresh temporary directory as the current directory, a Pc on a ScriptedHost, a
+// Run, and the card file opened there as start-up opens it. Commands are called directly; Do() runs
+// one and reports whether it came back by itself (true) or ran out of script while waiting (false).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/card_store.h"
+#include "core/run.h"
+#include "platform/host/scripted_host.h"
+#include "platform/pc.h"
+
+namespace corvane::testing {
+
+// A temporary directory that is the current directory while it lives.
+class TempCwd {
+ public:
+  TempCwd() : old_(std::filesystem::current_path()) {
+    std::string templ = (std::filesystem::temp_directory_path() / "corvane-cards-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+    std::filesystem::current_path(path_);
+  }
+  ~TempCwd() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempCwd(const TempCwd&) = delete;
+  TempCwd& operator=(const TempCwd&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path path_;
+};
+
+// The nine fields of a card, in table order, as the test writes them (cut and padded by Set).
+inline CardRecord MakeCard(const std::vector<std::string>& values) {
+  CardRecord card;
+  for (std::size_t i = 0; i < values.size() && i < 9; ++i) card.Set(static_cast<int>(i), values[i]);
+  return card;
+}
+
+class CardRunTest : public ::testing::Test {
+ protected:
+  CardRunTest() : pc(host), run(pc) {
+    std::string error;
+    const StoreResult opened = OpenCardFile(run.store, &error);
+    EXPECT_EQ(opened, StoreResult::Ok) << error;
+    // The main loop gives F9 and F10 these key texts for the whole run.
+    pc.keyboard.SetKeyText(scan::kF9, "*");
+    pc.keyboard.SetKeyText(scan::kF10, "@");
+  }
+  ~CardRunTest() override { run.store.CloseStore(); }
+
+  // Runs a command; false when the script ran out while it waited for input.
+  bool Do(const std::function<void()>& command) {
+    try {
+      command();
+      return true;
+    } catch (const EndOfScript&) {
+      return false;
+    }
+  }
+
+  CardRecord Add(const std::vector<std::string>& values) {
+    CardRecord card = MakeCard(values);
+    EXPECT_EQ(run.store.Insert(card), StoreResult::Ok);
+    return card;
+  }
+
+  // Every card in the index's order.
+  std::vector<CardRecord> Cards(const char* index = "Names") {
+    std::vector<CardRecord> cards;
+    run.store.SetIndex(index);
+    for (run.store.MoveFirst(); !run.store.AtEnd(); run.store.MoveNext()) {
+      CardRecord card;
+      if (run.store.Retrieve(card) != StoreResult::Ok) break;
+      cards.push_back(card);
+    }
+    return cards;
+  }
+
+  // The card the store is on now, if any; leaves the position where it is.
+  std::optional<CardRecord> Current() {
+    CardRecord card;
+    if (run.store.Retrieve(card) != StoreResult::Ok) return std::nullopt;
+    return card;
+  }
+
+  // Video memory of the active page, rows and columns from 1.
+  Cell CellAt(int row, int col) const {
+    return pc.video.Get(pc.video.ActivePage(), row - 1, col - 1);
+  }
+  std::string Text(int row, int col = 1, int length = kColumns - 0) const {
+    std::string s;
+    for (int c = col; c < col + length && c <= kColumns; ++c) s += static_cast<char>(CellChar(CellAt(row, c)));
+    return s;
+  }
+  std::uint8_t AttrAt(int row, int col) const { return CellAttr(CellAt(row, col)); }
+  int CursorRow() const { return pc.video.CursorRow(pc.video.ActivePage()) + 1; }
+  int CursorCol() const { return pc.video.CursorCol(pc.video.ActivePage()) + 1; }
+  bool ScreenHas(std::string_view text) const {
+    for (int r = 1; r <= kRows; ++r) {
+      if (Text(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The screen as video memory holds it now, as a frame: what a check inside a script looks at, so
+  // that it sees what the system has written by the time it asks for input.
+  Frame Now() const {
+    Frame f;
+    const int page = pc.video.ActivePage();
+    f.cells = pc.video.PageCells(page);
+    f.cursorRow = pc.video.CursorRow(page);
+    f.cursorCol = pc.video.CursorCol(page);
+    f.cursorVisible = pc.video.CursorVisible();
+    return f;
+  }
+  // A frame's row (rows from 1).
+  static std::string FrameRow(const Frame& f, int row) {
+    std::string s;
+    for (int c = 0; c < kColumns; ++c) s += static_cast<char>(CellChar(f.cells[static_cast<std::size_t>((row - 1) * kColumns + c)]));
+    return s;
+  }
+  static bool FrameHas(const Frame& f, std::string_view text) {
+    for (int r = 1; r <= kRows; ++r) {
+      if (FrameRow(f, r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  TempCwd cwd;
+  ScriptedHost host;
+  Pc pc;
+  corvane::Run run;
+};
+
+// Blank-padded to width: what a stored field looks like.
+inline std::string Padded(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+}  // namespace corvane::testing
