@@ -57,14 +57,22 @@ TEST(ScreenDetection, TheFirstScreenOperationDetects) {
 }
 
 TEST(ScreenInfo, GetVideoInfoReportsTheMode) {
-  ServicesRun run;
-  int mode = -1, page = -1, pageBytes = -1, rows = -1, cols = -1;
-  run.screen().GetVideoInfo(mode, page, pageBytes, rows, cols);
-  EXPECT_EQ(mode, 3);
-  EXPECT_EQ(page, 0);
-  EXPECT_EQ(pageBytes, run.pc.video.RegenLength());
-  EXPECT_EQ(rows, 25);
-  EXPECT_EQ(cols, 80);
+  struct Case {
+    AdapterKind kind;
+    int mode;
+    int activePage;
+  };
+  for (const Case& c : {Case{AdapterKind::VgaColour, 3, 2}, Case{AdapterKind::Cga, 3, 0}, Case{AdapterKind::Mda, 7, 0}}) {
+    ServicesRun run(c.kind);
+    run.pc.video.SetActivePage(c.activePage);
+    int mode = -1, page = -1, pageBytes = -1, rows = -1, cols = -1;
+    run.screen().GetVideoInfo(mode, page, pageBytes, rows, cols);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(page, c.activePage);
+    EXPECT_EQ(pageBytes, run.pc.video.RegenLength());
+    EXPECT_EQ(rows, 25);
+    EXPECT_EQ(cols, 80);
+  }
 }
 
 TEST(ScreenInfo, MakeAttr) {
