@@ -56,7 +56,6 @@ KeyStroke Keyboard::Read() {
   for (;;) {
     Service();
     if (!buffer_.empty()) return Take();
-    pc_.Present();
     pc_.Pump(kKeyWaitMs);
   }
 }
@@ -96,7 +95,6 @@ void Keyboard::WaitForKey() {
   for (;;) {
     Service();
     if (!buffer_.empty()) return;
-    pc_.Present();
     pc_.Pump(kKeyWaitMs);
   }
 }

@@ -50,8 +50,11 @@ void Pc::DeliverPending() {
   }
 }
 
+// Asking the host for input is when the system waits: the screen is shown first, so that what the
+// user (or a script's check) sees is what the program has drawn so far.
 void Pc::Pump(std::int64_t timeoutMs) {
   DeliverPending();
+  Present();
   if (auto event = host_.WaitEvent(timeoutMs)) {
     pending_.push_back(*event);
     DeliverPending();
@@ -80,10 +83,7 @@ void Pc::MaybePresent() {
   if (host_.NowMs() - lastPresentMs_ >= kFrameIntervalMs) Present();
 }
 
-void Pc::Idle() {
-  Present();
-  Pump(kIdleWaitMs);
-}
+void Pc::Idle() { Pump(kIdleWaitMs); }
 
 // The bytes of the firmware data area (segment 0040h) and of the mouse's interrupt vector that the
 // system reads, from the devices' state. Everything else reads 0.

@@ -47,8 +47,8 @@ class Pc {
   Dos dos;
   TableStore store;
 
-  // Takes host input without waiting (0) or waiting at most timeoutMs for some, and hands it to the
-  // devices. Keys stay queued here while the keyboard buffer is full.
+  // Presents, then takes host input without waiting (0) or waiting at most timeoutMs for some, and
+  // hands it to the devices. Keys stay queued here while the keyboard buffer is full.
   void Pump(std::int64_t timeoutMs);
   // Hands host input already taken to the devices, as far as the keyboard buffer has room, without
   // asking the host for more.

@@ -1,0 +1,119 @@
+// The Pc: the default adapter, presenting frames, the pointer, the data area and the idle wait.
+#include <gtest/gtest.h>
+
+#include "support/test_run.h"
+
+namespace corvane::testing {
+namespace {
+
+TEST(PcTest, DefaultAdapterFollowsTheHostsColours) {
+  TestRun colour(HostCaps{.colour = true, .mouse = false});
+  EXPECT_EQ(colour.pc.video.Kind(), AdapterKind::VgaColour);
+  TestRun mono(HostCaps{.colour = false, .mouse = false});
+  EXPECT_EQ(mono.pc.video.Kind(), AdapterKind::Mda);
+  TestRun chosen(AdapterKind::Hercules);
+  EXPECT_EQ(chosen.pc.video.Kind(), AdapterKind::Hercules);
+}
+
+TEST(PcTest, PresentShowsTheActivePageWithItsCursor) {
+  TestRun t;
+  t.pc.video.Set(1, 0, 0, MakeCell('P', 0x1E));
+  t.pc.video.SetCursor(1, 4, 9);
+  t.pc.video.SetCursorShape(0, 7);
+  t.pc.video.SetActivePage(1);
+  t.pc.video.SetCursorVisible(true);
+  t.pc.Present();
+  const Frame& f = t.host.Presented();
+  EXPECT_EQ(f.cells[0], MakeCell('P', 0x1E));
+  EXPECT_EQ(f.cursorRow, 4);
+  EXPECT_EQ(f.cursorCol, 9);
+  EXPECT_TRUE(f.cursorVisible);
+  EXPECT_EQ(f.cursorStart, 0);
+  EXPECT_EQ(f.cursorEnd, 7);
+  EXPECT_EQ(t.RowText(1)[0], 'P');
+  EXPECT_EQ(t.CellAttr(1, 1), 0x1E);
+}
+
+TEST(PcTest, PointerIsDrawnByItsMasksAndNeverWrittenIntoVideoMemory) {
+  TestRun t;
+  t.pc.video.Set(0, 3, 5, MakeCell('x', 0x1F));
+  t.pc.mouse.Reset();
+  t.pc.mouse.Show();
+  t.pc.mouse.SetTextPointer(0x00FF, 0x4F00);
+  t.host.Mouse(3, 5, 0);
+  t.pc.Pump(0);
+  t.pc.Present();
+  const Frame& f = t.host.Presented();
+  EXPECT_TRUE(f.pointerVisible);
+  EXPECT_EQ(f.Shown(3, 5), MakeCell('x', 0x4F));
+  EXPECT_EQ(f.Shown(3, 6), f.cells[3 * kColumns + 6]);
+  EXPECT_EQ(t.pc.video.Get(0, 3, 5), MakeCell('x', 0x1F));
+  t.pc.mouse.Hide();
+  t.pc.Present();
+  EXPECT_EQ(t.host.Presented().Shown(3, 5), MakeCell('x', 0x1F));
+}
+
+TEST(PcTest, DataAreaBytes) {
+  TestRun colour;
+  EXPECT_EQ(colour.pc.PeekByte(0x40, 0x63), 0xD4);
+  EXPECT_EQ(colour.pc.PeekByte(0, 1123), 0xD4);  // the same byte by its absolute address
+  EXPECT_EQ(colour.pc.PeekByte(0x40, 0x4C) | colour.pc.PeekByte(0x40, 0x4D) << 8, 4096);
+  EXPECT_EQ(colour.pc.PeekByte(0x40, 0x84), 24);
+  EXPECT_EQ(colour.pc.PeekByte(0x40, 0x49), 3);
+  EXPECT_EQ(colour.pc.PeekByte(0x40, 0x4A), 80);
+  EXPECT_NE(colour.pc.PeekByte(0, 0xCE) | colour.pc.PeekByte(0, 0xCF) << 8, 0);  // a mouse driver
+  TestRun mono(AdapterKind::Mda);
+  EXPECT_EQ(mono.pc.PeekByte(0, 1123), 180);
+  EXPECT_EQ(mono.pc.PeekByte(0x40, 0x49), 7);
+  TestRun noMouse(HostCaps{.colour = true, .mouse = false});
+  EXPECT_EQ(noMouse.pc.PeekByte(0, 0xCE) | noMouse.pc.PeekByte(0, 0xCF) << 8, 0);
+  EXPECT_EQ(noMouse.pc.PeekByte(0xB800, 0), 0);
+}
+
+TEST(PcTest, MaybePresentShowsAtMostSixtyFramesASecond) {
+  TestRun t;
+  t.pc.MaybePresent();
+  const int first = t.host.PresentCount();
+  EXPECT_EQ(first, 1);
+  for (int i = 0; i < 100; ++i) t.pc.MaybePresent();  // no time passes: no more frames
+  EXPECT_EQ(t.host.PresentCount(), first);
+  for (int i = 0; i < 100; ++i) {  // a second of output
+    t.host.Sleep(10);
+    t.pc.MaybePresent();
+  }
+  EXPECT_GE(t.host.PresentCount(), first + 50);
+  EXPECT_LE(t.host.PresentCount(), first + 63);
+}
+
+TEST(PcTest, IdlePresentsAndLetsAFewMillisecondsPass) {
+  TestRun t;
+  t.Advance(1000).Key('a');
+  t.pc.console.Print("idle");
+  t.pc.Idle();
+  EXPECT_EQ(t.host.NowMs(), 10);
+  EXPECT_EQ(t.RowText(1).substr(0, 4), "idle");
+  EXPECT_EQ(t.pc.keyboard.Waiting(), 0);
+}
+
+TEST(PcTest, MouseEventsAreNotHeldUpByKeysWaitingForRoom) {
+  TestRun t;
+  t.pc.mouse.Reset();
+  t.Type(std::string(20, 'k'));
+  t.host.Mouse(7, 7, 1);
+  for (int i = 0; i < 21; ++i) t.pc.Pump(0);
+  EXPECT_EQ(t.pc.mouse.ButtonPresses(0).count, 1);
+  EXPECT_EQ(t.pc.keyboard.Waiting(), Keyboard::kBufferSize);
+}
+
+TEST(PcTest, TwoRunsAreIndependent) {
+  TestRun a, b;
+  a.pc.console.Print("A");
+  a.Key('1');
+  b.Key('2');
+  EXPECT_EQ(b.pc.keyboard.Read().ch, '2');
+  EXPECT_EQ(a.pc.keyboard.Read().ch, '1');
+  EXPECT_EQ(b.ScreenText(1, 1, 1), " ");
+}
+
+}  // namespace
+}  // namespace corvane::testing
