@@ -535,7 +535,8 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   sqlite3_busy_timeout(m.db, m.busyTimeoutMs);
   // A file that could be opened for reading only (SQLite fell back) is read-only too.
   if (sqlite3_db_readonly(m.db, "main") == 1) m.readOnly = true;
-  if (m.Exec("PRAGMA synchronous = FULL") != SQLITE_OK) return refuse(m.lastError, TableResult::Failed, created);
+  rc = m.Exec("PRAGMA synchronous = FULL");
+  if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
   std::string reason = m.EnsureTable();
   if (reason.empty()) reason = m.PrepareCommon();
   if (reason.empty()) reason = m.Recount();

@@ -8,12 +8,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/card_store.h"
 #include "platform/table_store.h"
+
+namespace corvane {
+
+// Failures show a card as its nine fields.
+inline void PrintTo(const CardRecord& card, std::ostream* os) {
+  *os << "{";
+  for (std::size_t i = 0; i < card.fields.size(); ++i) *os << (i ? "|" : "") << card.fields[i];
+  *os << "}";
+}
+
+}  // namespace corvane
 
 namespace corvane::testing {
 

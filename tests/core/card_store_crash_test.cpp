@@ -1,0 +1,48 @@
+// A writer killed with SIGKILL at random moments, many times over one card file: every card it
+// reported written is there afterwards, and the engine finds the file sound.
+#include <random>
+#include <set>
+#include <thread>
+
+#include "card_store_process.h"
+#include "card_store_test_support.h"
+
+namespace corvane::testing {
+namespace {
+
+TEST(CardStoreCrash, EveryCardReportedWrittenSurvivesAKill) {
+  StoreFolder folder;
+  std::mt19937 rng(20261222);
+  std::uniform_int_distribution<int> delayMs(0, 60);
+  std::set<long> acknowledged;
+  long next = 0;
+  for (int round = 0; round < 40; ++round) {
+    {
+      Child writer({HelperPath("store_writer"), folder.File(), std::to_string(next)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+      writer.Kill();
+      while (auto line = writer.ReadLine()) acknowledged.insert(std::stol(*line));
+      ASSERT_EQ(writer.Wait(), 128 + SIGKILL);  // it never stops by itself
+    }
+    next += 100000;
+
+    OpenedStore s;
+    std::string error;
+    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << "round " << round << ": " << error;
+    ASSERT_EQ(s.table.IntegrityCheck(), "ok") << "round " << round;
+    ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
+    for (long n : acknowledged) {
+      std::string name = "CARD" + std::to_string(n);
+      s.store.SeekAtLeast(name + " ");
+      CardRecord card;
+      ASSERT_EQ(s.store.Retrieve(card), StoreResult::Ok) << name;
+      ASSERT_EQ(card[HEADING1], Padded(name, 20)) << "round " << round;
+    }
+    // A card may be on disk and not reported yet, never the other way round.
+    ASSERT_GE(s.store.CardCount(), static_cast<std::int32_t>(acknowledged.size()));
+  }
+  EXPECT_GT(acknowledged.size(), 40u);  // the writer did get to write, round after round
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,279 @@
+// Card files that cannot be used as they are: not a database, damaged, a folder, unreadable,
+// read-only, locked by another program. Each is met with a clear reason or a read-only store, and
+// the file is left byte for byte as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <thread>
+
+#include "card_store_process.h"
+#include "card_store_test_support.h"
+
+namespace corvane::testing {
+namespace {
+
+// A real card file with some cards, closed.
+void MakeStore(const std::string& file, int cards) {
+  OpenedStore s;
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, file), StoreResult::Ok);
+  for (int i = 0; i < cards; ++i)
+    ASSERT_EQ(s.store.Insert(Card({"NAME" + std::to_string(i % 97), "FIRST" + std::to_string(i)})), StoreResult::Ok);
+  s.store.CloseStore();
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(n, '\0');
+  for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
+  return bytes;
+}
+
+struct BadFile {
+  const char* name;
+  std::string (*make)(const std::string& file);  // writes the file, gives the reason expected
+};
+
+const BadFile kBadFiles[] = {
+    {"RandomBytes",
+     [](const std::string& file) {
+       WriteFile(file, RandomBytes(8192, 1));
+       return std::string("not a database");
+     }},
+    {"TextFile",
+     [](const std::string& file) {
+       WriteFile(file, "SMITH, JOHN, 1 MAIN ST\r\nJONES, MARY\r\n");
+       return std::string("not a database");
+     }},
+    {"ShortHeader",
+     [](const std::string& file) {
+       WriteFile(file, std::string("SQLite format 3\0", 16) + std::string(30, 'x'));
+       return std::string("not a database");
+     }},
+    {"TruncatedStore",
+     [](const std::string& file) {
+       MakeStore(file, 1500);
+       std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+       return std::string("damaged");
+     }},
+    {"GarbledSchemaPage",
+     [](const std::string& file) {
+       MakeStore(file, 300);
+       std::string bytes = FileBytes(file);
+       std::string junk = RandomBytes(3000, 2);
+       bytes.replace(200, junk.size(), junk);  // page 1 past the header: the schema
+       WriteFile(file, bytes);
+       return std::string("damaged");
+     }},
+};
+
+class UnusableFileTest : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(UnusableFileTest, IsRefusedWithTheReasonAndLeftAsItWas) {
+  StoreFolder folder;
+  std::string expectedReason = GetParam().make(folder.File());
+  std::string before = FileBytes(folder.File());
+  OpenedStore s;
+  std::string error;
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_FALSE(s.store.IsOpen());
+  EXPECT_NE(error.find("cannot open " + folder.File() + ": "), std::string::npos) << error;
+  EXPECT_NE(error.find(expectedReason), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-journal"));
+  // Every later operation fails the same way, without harm.
+  EXPECT_EQ(s.store.Insert(Card({"X"})), StoreResult::NotOpen);
+  EXPECT_EQ(FileBytes(folder.File()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnusableFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(CardStoreFaults, AFolderOfThatNameIsRefused) {
+  StoreFolder folder;
+  std::filesystem::create_directory(folder.File());
+  OpenedStore s;
+  std::string error;
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_NE(error.find("folder"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File()));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.File()));
+}
+
+TEST(CardStoreFaults, ATableOfThatNameWithOtherColumnsIsRefused) {
+  StoreFolder folder;
+  {
+    TableStore table;
+    std::vector<TableColumn> other = {{"WHO", 10}, {"WHAT", 10}};
+    ASSERT_EQ(table.Open(folder.File(), "Name", other), TableResult::Ok);
+    ASSERT_EQ(table.Insert(std::vector<std::string>{"A", "B"}), TableResult::Ok);
+  }
+  std::string before = FileBytes(folder.File());
+  OpenedStore s;
+  std::string error;
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_NE(error.find("card fields"), std::string::npos) << error;
+  EXPECT_EQ(FileBytes(folder.File()), before);
+}
+
+// Appends a complaint when a condition does not hold; the checks below run in a child process.
+struct Complaints {
+  std::string text;
+  void Expect(bool ok, const std::string& what) {
+    if (!ok) text += what + "; ";
+  }
+};
+
+// The folder must be open to the ordinary user for the checks that run as that user.
+void OpenFolderToAll(const StoreFolder& folder, std::filesystem::perms perms) {
+  std::filesystem::permissions(folder.path(), perms);
+}
+
+TEST(CardStoreFaults, AReadOnlyFileOpensReadOnlyAndEveryWriteSaysSo) {
+  StoreFolder folder;
+  MakeStore(folder.File(), 20);
+  OpenFolderToAll(folder, std::filesystem::perms::all);
+  std::filesystem::permissions(folder.File(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::others_read);
+  std::string before = FileBytes(folder.File());
+  std::string complaints = RunAsOrdinaryUser([&] {
+    Complaints c;
+    OpenedStore s;
+    std::string error;
+    c.Expect(OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok, "open: " + error);
+    c.Expect(s.store.ReadOnly(), "not read-only");
+    c.Expect(s.store.CardCount() == 20, "count");
+    c.Expect(s.store.CreateIndex("Names", "Heading1", false) == StoreResult::Exists, "existing index");
+    c.Expect(s.store.CreateIndex("Extra", "City", false) == StoreResult::ReadOnly, "new index");
+    c.Expect(s.store.SetIndex("Names2") == StoreResult::Ok, "set index");
+    int seen = 0;
+    CardRecord card;
+    for (s.store.MoveFirst(); !s.store.AtEnd(); s.store.MoveNext()) seen += s.store.Retrieve(card) == StoreResult::Ok;
+    c.Expect(seen == 20, "browse saw " + std::to_string(seen));
+    s.store.SeekAtLeast("FIRST1");
+    c.Expect(s.store.Update(Card({"CHANGED"})) == StoreResult::ReadOnly, "update");
+    c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
+    c.Expect(s.store.CardCount() == 20, "count after writes");
+    return c.text;
+  });
+  EXPECT_EQ(complaints, "");
+  EXPECT_EQ(FileBytes(folder.File()), before);
+}
+
+TEST(CardStoreFaults, AFileInAReadOnlyFolderOpensReadOnly) {
+  StoreFolder folder;
+  MakeStore(folder.File(), 3);
+  // The file is the user's to write; the folder, where the journal would go, is not.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.File().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+  }
+  OpenFolderToAll(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  std::string before = FileBytes(folder.File());
+  std::string complaints = RunAsOrdinaryUser([&] {
+    Complaints c;
+    OpenedStore s;
+    std::string error;
+    c.Expect(OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok, "open: " + error);
+    c.Expect(s.store.ReadOnly(), "not read-only");
+    c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
+    c.Expect(s.store.CardCount() == 3, "count");
+    return c.text;
+  });
+  EXPECT_EQ(complaints, "");
+  EXPECT_EQ(FileBytes(folder.File()), before);
+}
+
+TEST(CardStoreFaults, AnUnreadableFileIsRefused) {
+  StoreFolder folder;
+  MakeStore(folder.File(), 3);
+  OpenFolderToAll(folder, std::filesystem::perms::all);
+  std::filesystem::permissions(folder.File(), std::filesystem::perms::owner_write);
+  std::string complaints = RunAsOrdinaryUser([&] {
+    Complaints c;
+    OpenedStore s;
+    std::string error;
+    c.Expect(OpenCardFile(s.store, &error, folder.File()) != StoreResult::Ok, "opened");
+    c.Expect(error.find("ermission denied") != std::string::npos, "reason: " + error);
+    return c.text;
+  });
+  EXPECT_EQ(complaints, "");
+}
+
+TEST(CardStoreFaults, NoFileIsMadeInAFolderThatCannotBeWritten) {
+  StoreFolder folder;
+  OpenFolderToAll(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  std::string complaints = RunAsOrdinaryUser([&] {
+    Complaints c;
+    OpenedStore s;
+    std::string error;
+    c.Expect(OpenCardFile(s.store, &error, folder.File()) != StoreResult::Ok, "opened");
+    c.Expect(error.find("cannot open " + folder.File()) != std::string::npos, "reason: " + error);
+    return c.text;
+  });
+  EXPECT_EQ(complaints, "");
+  EXPECT_FALSE(std::filesystem::exists(folder.File()));
+}
+
+TEST(CardStoreFaults, AFileLockedPastTheWaitIsRefusedAndLeftAsItWas) {
+  StoreFolder folder;
+  MakeStore(folder.File(), 5);
+  std::string before = FileBytes(folder.File());
+  Child locker({HelperPath("store_locker"), folder.File(), "exclusive"});
+  ASSERT_EQ(locker.ReadLine(), "locked");
+  OpenedStore s;
+  s.table.SetBusyTimeout(200);
+  std::string error;
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  locker.CloseInput();
+  EXPECT_EQ(locker.Wait(), 0);
+  EXPECT_EQ(FileBytes(folder.File()), before);
+}
+
+TEST(CardStoreFaults, AWriteLockOfAnotherProgramIsWaitedForThenReported) {
+  StoreFolder folder;
+  MakeStore(folder.File(), 5);
+  OpenedStore s;
+  s.table.SetBusyTimeout(200);
+  std::string error;
+  ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+  {
+    Child locker({HelperPath("store_locker"), folder.File(), "immediate"});
+    ASSERT_EQ(locker.ReadLine(), "locked");
+    // Reading goes on while the other program holds its write lock; writing waits, then fails.
+    ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
+    s.store.MoveFirst();
+    CardRecord card;
+    EXPECT_EQ(s.store.Retrieve(card), StoreResult::Ok);
+    EXPECT_EQ(s.store.Insert(Card({"WAITING"})), StoreResult::Failed);
+    EXPECT_EQ(s.store.Update(Card({"WAITING"})), StoreResult::Failed);
+    EXPECT_EQ(s.store.CardCount(), 5);
+    locker.CloseInput();
+    EXPECT_EQ(locker.Wait(), 0);
+  }
+  EXPECT_EQ(s.store.Insert(Card({"AFTER"})), StoreResult::Ok);
+  EXPECT_EQ(s.store.CardCount(), 6);
+  // A lock released within the wait is simply waited for.
+  {
+    Child locker({HelperPath("store_locker"), folder.File(), "immediate"});
+    ASSERT_EQ(locker.ReadLine(), "locked");
+    s.table.Close();
+    s.table.SetBusyTimeout(5000);
+    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+    std::thread release([&] {
+      usleep(100 * 1000);
+      locker.CloseInput();
+    });
+    EXPECT_EQ(s.store.Insert(Card({"PATIENT"})), StoreResult::Ok);
+    release.join();
+    EXPECT_EQ(locker.Wait(), 0);
+  }
+  EXPECT_EQ(s.store.CardCount(), 7);
+  EXPECT_EQ(s.table.IntegrityCheck(), "ok");
+}
+
+}  // namespace
+}  // namespace corvane::testing

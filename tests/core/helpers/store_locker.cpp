@@ -1,0 +1,26 @@
+// Another program holding a lock on a card file, as a database tool with an open transaction
+// would: takes the lock, says "locked" on standard output, and keeps it until its standard input
+// closes.
+//
+//   store_locker FILE immediate   a write lock: others may read, not write
+//   store_locker FILE exclusive   others may neither read nor write
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 1;
+  std::string begin = std::strcmp(argv[2], "exclusive") == 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+  if (sqlite3_exec(db, begin.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
+  if (write(STDOUT_FILENO, "locked\n", 7) != 7) return 1;
+  char c;
+  while (read(STDIN_FILENO, &c, 1) > 0) {
+  }
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return 0;
+}
