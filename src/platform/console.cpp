@@ -115,7 +115,13 @@ std::string Console::LineInput(std::string_view prompt) {
     int col;
   };
   Print(prompt);
-  const bool wasVisible = pc_.video.CursorVisible();
+  // The cursor shows while the user types and is put back as it was, also when a hot key's handler
+  // abandons the input.
+  struct ShownCursor {
+    VideoAdapter& video;
+    bool was;
+    ~ShownCursor() { video.SetCursorVisible(was); }
+  } shown{pc_.video, pc_.video.CursorVisible()};
   pc_.video.SetCursorVisible(true);
   std::string typed;
   std::vector<Spot> spots;
@@ -144,7 +150,6 @@ std::string Console::LineInput(std::string_view prompt) {
     pc_.MaybePresent();
   }
   EndLine();
-  pc_.video.SetCursorVisible(wasVisible);
   return typed;
 }
 

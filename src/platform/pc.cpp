@@ -67,7 +67,8 @@ void Pc::Present() {
   frame.cells = video.PageCells(page);
   frame.cursorRow = video.CursorRow(page);
   frame.cursorCol = video.CursorCol(page);
-  frame.cursorVisible = video.CursorVisible();
+  // Bit 5 of the start line is the firmware's way of switching the cursor off.
+  frame.cursorVisible = video.CursorVisible() && (video.CursorStart() & 0x20) == 0;
   frame.cursorStart = video.CursorStart();
   frame.cursorEnd = video.CursorEnd();
   frame.pointerVisible = mouse.Visible();

@@ -186,6 +186,16 @@ TEST(ConsoleTest, LineInputShowsTheCursorWhileTypingAndRestoresIt) {
   EXPECT_FALSE(t.pc.video.CursorVisible());
 }
 
+TEST(ConsoleTest, LineInputAbandonedByAHotKeyPutsTheCursorBack) {
+  struct Abandon {};
+  TestRun t;
+  t.pc.keyboard.Trap(scan::kF1, [] { throw Abandon{}; });
+  t.pc.console.Locate(1, 1, false);
+  t.Type("ab").Press(scan::kF1);
+  EXPECT_THROW(t.pc.console.LineInput("? "), Abandon);
+  EXPECT_FALSE(t.pc.video.CursorVisible());
+}
+
 TEST(ConsolePictureTest, FormatsByPicture) {
   struct Case {
     const char* picture;

@@ -34,6 +34,17 @@ TEST(PcTest, PresentShowsTheActivePageWithItsCursor) {
   EXPECT_EQ(t.CellAttr(1, 1), 0x1E);
 }
 
+TEST(PcTest, CursorShapeWithBit5OfTheStartLineIsNoCursor) {
+  TestRun t;
+  t.pc.video.SetCursorVisible(true);
+  t.pc.video.SetCursorShape(0x20, 0);
+  t.pc.Present();
+  EXPECT_FALSE(t.host.Presented().cursorVisible);
+  t.pc.video.SetCursorShape(6, 7);
+  t.pc.Present();
+  EXPECT_TRUE(t.host.Presented().cursorVisible);
+}
+
 TEST(PcTest, PointerIsDrawnByItsMasksAndNeverWrittenIntoVideoMemory) {
   TestRun t;
   t.pc.video.Set(0, 3, 5, MakeCell('x', 0x1F));

@@ -214,9 +214,7 @@ LocalTime ScriptedHost::Local() {
 std::optional<HostEvent> ScriptedHost::WaitEvent(std::int64_t timeoutMs) {
   const std::int64_t until = now_ + (timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
-    for (auto& [port, lpt] : lpt_) {
-      if (lpt->sink) lpt->sink->EndIdleJob(now_);
-    }
+    EndIdlePrinterJobs();
     if (script_.empty()) throw EndOfScript();
     Item& front = script_.front();
     if (front.due > now_) {
@@ -240,6 +238,13 @@ std::optional<HostEvent> ScriptedHost::WaitEvent(std::int64_t timeoutMs) {
 
 void ScriptedHost::Sleep(std::int64_t ms) {
   if (ms > 0) now_ += ms;
+  EndIdlePrinterJobs();
+}
+
+void ScriptedHost::EndIdlePrinterJobs() {
+  for (auto& [port, lpt] : lpt_) {
+    if (lpt->sink) lpt->sink->EndIdleJob(now_);
+  }
 }
 
 void ScriptedHost::Present(const Frame& frame) {

@@ -109,6 +109,7 @@ class ScriptedHost : public Host {
   const PrinterState* FindLpt(int port) const;
   const SerialState* FindCom(int port) const;
   ScriptedHost& Push(std::variant<HostEvent, CheckFn> what);
+  void EndIdlePrinterJobs();  // printer destinations end a job left idle, as the terminal host's do
 
   HostCaps caps_;
   std::int64_t now_ = 0;

@@ -1,8 +1,13 @@
 // The scripted host: virtual time, script order, checks on the presented frame, the end of script.
 #include "platform/host/scripted_host.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace corvane {
@@ -134,6 +139,41 @@ TEST(ScriptedHostTest, PrinterDestinationWritesToARealFile) {
   std::remove(path.c_str());
   EXPECT_EQ(std::string(buf, n), "Hi ∞\r\n");
   EXPECT_EQ(host.PrinterBytes(0), "");  // went to the file, not to the record
+}
+
+// A pseudo-terminal stands in for the modem's port: what the run sends arrives at its master side.
+TEST(ScriptedHostTest, SerialDeviceSendsToARealLine) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const char* slave = ptsname(master);
+  ASSERT_NE(slave, nullptr);
+  ScriptedHost host;
+  host.SetSerialDevice(0, slave);
+  ASSERT_TRUE(host.SerialOpen(0, SerialSettings{.baud = 1200, .parity = 'N', .dataBits = 8, .stopBits = 1}));
+  EXPECT_TRUE(host.SerialIsOpen(0));
+  EXPECT_TRUE(host.SerialWrite(0, "ATDT5551234\r"));
+  std::string got;
+  pollfd p{master, POLLIN, 0};
+  while (got.size() < 12 && poll(&p, 1, 2000) > 0) {
+    char buf[64];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, "ATDT5551234\r");
+  EXPECT_EQ(host.SerialBytes(0), "");  // sent to the line, not recorded
+  host.SerialClose(0);
+  EXPECT_FALSE(host.SerialIsOpen(0));
+  close(master);
+}
+
+TEST(ScriptedHostTest, SerialDeviceThatCannotOpenFails) {
+  ScriptedHost host;
+  host.SetSerialDevice(1, "/nonexistent/ttyS9");
+  EXPECT_FALSE(host.SerialOpen(1, SerialSettings{}));
+  EXPECT_FALSE(host.SerialWrite(1, "x"));
 }
 
 }  // namespace
