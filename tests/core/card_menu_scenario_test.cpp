@@ -1,0 +1,113 @@
+// The card commands reached through the main menu, as a user reaches them: the bar opens on the
+// first title, Right moves along it, a hot letter chooses an item.
+#include <gtest/gtest.h>
+
+#include "core/main_loop.h"
+#include "support/card_run_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+class CardMenuTest : public CardRunTest {
+ public:
+  // Moves right n titles from the first one and chooses the item with this hot letter.
+  CardMenuTest& Menu(int rights, char letter) {
+    for (int i = 0; i < rights; ++i) host.Extended(scan::kRight);
+    host.Key(letter);
+    return *this;
+  }
+  CardMenuTest& Quit() { return Menu(7, 'R'); }
+  CardMenuTest& Answers(const std::vector<std::string>& answers) {
+    for (std::size_t i = 0; i < 9; ++i) {
+      if (i < answers.size()) host.Type(answers[i]);
+      host.Enter();
+    }
+    return *this;
+  }
+  bool Main() { return Do([&] { MainLoop(run); }); }
+  // The cards in the file after Quit has closed it.
+  std::vector<CardRecord> CardsAfterQuit() {
+    EXPECT_EQ(OpenCardFile(run.store, nullptr), StoreResult::Ok);
+    return Cards();
+  }
+};
+
+TEST_F(CardMenuTest, CreateLookUpEditAndBrowseThroughTheMenu) {
+  Menu(1, 'W').Answers({"jones", "ann", "1 main st", "springfield", "il", "62704", "", "555-0101", ""});
+  Menu(1, 'W').Answers({"adams", "", "9 oak ave", "salem", "or", "97301"});
+  std::string found;
+  Menu(2, 'L');
+  host.Type("jon").Enter();
+  host.Check([&](const Frame&) { found = Text(4, 37, 20); });
+  host.Esc();
+  Menu(4, 'E').Answers({"", "beth"});
+  host.After(1500);
+  std::vector<std::string> browsed;
+  Menu(3, 'B');
+  for (int i = 0; i < 2; ++i) {
+    host.Check([&](const Frame&) { browsed.push_back(Text(4, 37, 5) + "/" + Text(5, 37, 4)); });
+    host.Key(' ');
+  }
+  Quit();
+  ASSERT_TRUE(Main());
+  EXPECT_EQ(found, Padded("JONES", 20));
+  EXPECT_EQ(browsed, (std::vector<std::string>{"ADAMS/    ", "JONES/BETH"}));
+  EXPECT_TRUE(ScreenHas("Program Terminated by user."));
+  EXPECT_EQ(CardsAfterQuit(),
+            (std::vector<CardRecord>{MakeCard({"ADAMS", "", "9 OAK AVE", "SALEM", "OR", "97301"}),
+                                     MakeCard({"JONES", "BETH", "1 MAIN ST", "SPRINGFIELD", "IL", "62704", "", "555-0101"})}));
+}
+
+// The edit after a browse that ran to the end has no card to work on: it says so and the menu
+// comes back; nothing is written.
+TEST_F(CardMenuTest, EditAfterABrowseToTheEndTellsTheUser) {
+  Add({"ADAMS"});
+  Menu(3, 'B');
+  host.Key(' ');
+  bool told = false;
+  Menu(4, 'E');
+  host.Check([&](const Frame&) { told = ScreenHas("There is no current card to edit."); });
+  host.Key(' ');
+  Quit();
+  ASSERT_TRUE(Main());
+  EXPECT_TRUE(told);
+  EXPECT_EQ(CardsAfterQuit(), std::vector<CardRecord>{MakeCard({"ADAMS"})});
+}
+
+// F9 typed into the look-up's question is a "*" in the answer; F9 on a shown card dials.
+TEST_F(CardMenuTest, F9TypesAStarIntoTheQuestionAndDialsFromACard) {
+  Add({"*STAR", "", "", "", "", "", "", "555-0100"});
+  std::string found;
+  Menu(2, 'L');
+  host.Extended(scan::kF9).Enter();
+  host.Check([&](const Frame&) { found = Text(4, 37, 5); });
+  host.Extended(scan::kF9);
+  host.After(7500).Key('h');
+  host.After(1500).Esc();
+  Quit();
+  ASSERT_TRUE(Main());
+  EXPECT_EQ(found, "*STAR");
+  EXPECT_EQ(host.SerialBytes(0), "atdt555-0100      \r\r\n+++\r\nATH\r\r\n");
+}
+
+// F1 in the middle of dialling abandons the look-up for the help screen; the port is closed on the
+// way out and the menu comes back.
+TEST_F(CardMenuTest, HelpKeyDuringADialClosesThePort) {
+  Add({"SMITH", "", "", "", "", "", "", "555-0100"});
+  bool openDuringDial = false;
+  Menu(2, 'L');
+  host.Type("smith").Enter();
+  host.Extended(scan::kF9);
+  host.After(1000).Check([&](const Frame&) { openDuringDial = host.SerialIsOpen(0); });
+  host.Extended(scan::kF1);
+  host.After(500).Key(' ');  // leaves the help screen
+  host.After(500);
+  Quit();
+  ASSERT_TRUE(Main());
+  EXPECT_TRUE(openDuringDial);
+  EXPECT_FALSE(host.SerialIsOpen(0));
+  EXPECT_EQ(host.SerialBytes(0), "atdt555-0100      \r\r\n");
+}
+
+}  // namespace
+}  // namespace corvane::testing
