@@ -39,7 +39,9 @@ class Console {
   void PrintNumber(long long value);
 
   // The platform's line editor: writes the prompt, reads typed characters up to Enter (Backspace
-  // erases one, Esc erases all that was typed), echoes them, ends the row, returns the text.
+  // erases one, Esc erases all that was typed), echoes them, ends the row, returns the text. Reads
+  // go through the keyboard, so key texts and traps apply; extended keys and other control
+  // characters are ignored; at most 255 characters are taken. The cursor shows while typing.
   std::string LineInput(std::string_view prompt);
 
   // Number pictures such as "##########.##": each '#' a digit position, '.' the decimal point, the

@@ -3,9 +3,14 @@
 //
 // Traps: a trapped key never enters the buffer. Its handler runs at the next call into the keyboard
 // (a read, a poll, a peek or a count), before that call goes on. While a handler runs its own key
-// is held back and a second press is kept for after it; other trapped keys stay live, so handlers
-// nest. A handler may throw to unwind a whole command; the keyboard's own bookkeeping is released
-// on the way out.
+// is held back and a second press is kept for after it (one press is remembered per key, as the
+// firmware's event flag does: a third press while one waits is the same event); other trapped keys
+// stay live, so handlers nest. A handler may throw to unwind a whole command; the keyboard's own
+// bookkeeping is released on the way out.
+//
+// The host is asked for keys only while the buffer is empty, and a call that finds the buffer empty
+// after that (a poll, a peek, a count) lets the host idle for a few milliseconds: a polling loop
+// costs next to no CPU, and scripted time runs on.
 #pragma once
 
 #include <array>

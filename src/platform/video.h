@@ -49,7 +49,8 @@ class VideoAdapter {
   AdapterKind Kind() const { return kind_; }
   int PageCount() const;  // 8 on colour adapters, 1 on monochrome ones
 
-  // Cells. Out-of-range positions read 0 and ignore writes.
+  // Cells. Out-of-range positions read 0 and ignore writes; PageCells of a page the adapter does
+  // not have gives page 0.
   Cell Get(int page, int row, int col) const;
   void Set(int page, int row, int col, Cell cell);
   const std::array<Cell, kPageCells>& PageCells(int page) const;
