@@ -49,9 +49,9 @@ void ShowBox(Services& sv, MsgBoxState& box, std::string_view msg, int width, co
   // A second showing call saves the screen as it is then, the first box included.
   box.top = top;
   box.bottom = std::min(top + count + 1, kLastBandRow);
-  const int bandRows = box.bottom + 1 - top + 1;
-  box.save.assign(static_cast<std::size_t>(std::max(bandRows, 0) * kColumns), 0);
-  if (bandRows > 0) sv.screen.SaveAreaActive(top, 1, box.bottom + 1, kColumns, box.save);
+  const int bandRows = box.bottom + 2 - top;  // rows top .. bottom + 1; at least 1, as top <= 25
+  box.save.assign(static_cast<std::size_t>(bandRows * kColumns), 0);
+  sv.screen.SaveAreaActive(top, 1, box.bottom + 1, kColumns, box.save);
 
   const std::string rule(static_cast<std::size_t>(width + 2), kHorizontal);
   const std::string inside = kVertical + std::string(static_cast<std::size_t>(width + 2), ' ') + kVertical;
@@ -70,7 +70,7 @@ void ShowBox(Services& sv, MsgBoxState& box, std::string_view msg, int width, co
 
 void RemoveBox(Services& sv, MsgBoxState& box) {
   if (box.shown != 1) return;
-  if (!box.save.empty()) sv.screen.RestoreAreaActive(box.top, 1, box.bottom + 1, kColumns, box.save);
+  sv.screen.RestoreAreaActive(box.top, 1, box.bottom + 1, kColumns, box.save);
   box.save.clear();
   box.save.shrink_to_fit();
   box.shown = 0;
