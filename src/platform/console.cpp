@@ -187,10 +187,11 @@ std::string Console::Picture(std::string_view picture, double value) {
   if (hasPoint && decimals == 0) number += '.';
   const auto dot = number.find('.');
   int integerWidth = static_cast<int>(dot == std::string::npos ? number.size() : dot);
-  // A negative value below 1 gives up its leading 0 when that is all that does not fit.
-  if (integerWidth > integerPositions && number.rfind("-0", 0) == 0 && integerWidth == 2) {
-    number.erase(1, 1);
-    integerWidth = 1;
+  // A value below 1 gives up its leading 0 when that is all that does not fit.
+  const bool belowOne = number.rfind("0", 0) == 0 || number.rfind("-0", 0) == 0;
+  if (integerWidth > integerPositions && belowOne && integerWidth == integerPositions + 1) {
+    number.erase(static_cast<std::size_t>(integerWidth - 1), 1);
+    --integerWidth;
   }
   std::string out(picture.substr(0, begin));
   if (integerWidth > integerPositions) {
