@@ -11,11 +11,20 @@
 
 namespace corvane {
 
+// Where the terminal host runs: standard input and output and $TERM by default; a benchmark or a
+// test gives a pseudo-terminal and a TERM of its own.
+struct TerminalOptions {
+  int inFd = 0, outFd = 1;
+  std::string term{};           // empty: $TERM
+  bool handleSignals = true;    // restore the terminal on SIGTERM, SIGHUP, SIGINT and crashes
+};
+
 class TerminalHost : public Host {
  public:
   // Sets the terminal up. On failure (no terminal on standard input, unknown TERM, a locale that
   // cannot show the glyphs) returns nothing and sets error to one clear line for the user.
   static std::unique_ptr<TerminalHost> Open(std::string& error);
+  static std::unique_ptr<TerminalHost> Open(const TerminalOptions& options, std::string& error);
   ~TerminalHost() override;  // restores the terminal
 
   // Restores the terminal now (also safe from a signal handler path and more than once).

@@ -1,0 +1,95 @@
+// Terminal input to PC keystrokes and mouse events: the tables and decisions, free of ncurses.
+//
+// Model: ncurses hands over tokens, either a character (a Unicode scalar) or a key code. Key codes
+// are ncurses' own (KEY_UP ...) or the private codes of kKeySequences, which the terminal host
+// registers with define_key for every TERM, because the codes ncurses gives extended keys (Ctrl+Left
+// ...) differ from one TERM to the next. Decoding maps a token to the keystroke the PC keyboard
+// firmware would have stored (character, scan code). Esc is the one token that needs the next one:
+// the host reads again without waiting, and DecodeAfterEscape decides between Alt+key and a lone
+// Esc (ncurses has already waited its escape delay for the rest of a sequence).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/host.h"
+#include "platform/types.h"
+
+namespace corvane {
+
+// The ncurses key codes the decoder knows, passed in by the host (they come from <curses.h>, which
+// this header does not include).
+struct CursesKeys {
+  int up, down, left, right, home, end, pageUp, pageDown, insert, del, backspace, enter, backTab;
+  int f0;  // KEY_F0: F1 is f0 + 1
+};
+
+struct InputToken {
+  bool keyCode = false;  // a key code rather than a character
+  std::uint32_t value = 0;
+};
+
+struct DecodedKey {
+  KeyStroke key;
+  bool alt = false;
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+// Private key codes for the sequences registered with define_key. They lie well above the codes
+// ncurses assigns (KEY_MAX and the extended capabilities after it).
+namespace private_key {
+constexpr int kBase = 0x4000;
+enum : int {
+  kHome = kBase, kEnd, kUp, kDown, kLeft, kRight, kPgUp, kPgDn, kIns, kDel,
+  kCtrlLeft, kCtrlRight, kCtrlHome, kCtrlEnd, kCtrlPgUp, kCtrlPgDn, kCtrlUp, kCtrlDown, kCtrlIns, kCtrlDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kShiftTab,
+  kLast
+};
+}  // namespace private_key
+
+struct KeySequence {
+  const char* bytes;
+  int code;
+};
+
+// Every sequence the common terminals send for the keys ncurses may not know under a given TERM.
+std::span<const KeySequence> KeySequences();
+
+// The keystroke for a token other than Esc; nothing for a token that is no PC key.
+std::optional<DecodedKey> DecodeToken(InputToken token, const CursesKeys& keys);
+
+// After an Esc character: next is what a read without waiting gave (nothing: no input waiting).
+struct EscapeDecision {
+  DecodedKey key;
+  bool consumedNext = false;  // false: next (if any) is still to be decoded on its own
+  // Esc [ or Esc O began a sequence no table knows (Alt+Left under some terminal, say): the host
+  // drops the rest of it instead of typing its bytes; key is then not to be delivered.
+  char unknownSequence = 0;
+};
+// While dropping an unknown sequence: true for the token that ends it (count: tokens read so far
+// after the introducer).
+bool EndsUnknownSequence(char introducer, InputToken token, int count);
+EscapeDecision DecodeAfterEscape(std::optional<InputToken> next, const CursesKeys& keys);
+
+// The button state during mouse reports. Terminals report a drag as positions without button bits
+// and X10 releases without the button, so the state is kept here.
+struct MouseReport {
+  int row = 0, col = 0;  // 0-based cell
+  int pressed = 0;       // button bits that went down with this report
+  int released = 0;      // button bits that went up; -1: a release of unknown buttons (all)
+};
+
+class MouseTracker {
+ public:
+  // The event to deliver, or nothing when the report changes neither position nor buttons.
+  std::optional<MouseEvent> Apply(const MouseReport& report);
+  int Buttons() const { return buttons_; }
+
+ private:
+  int buttons_ = 0;
+  int row_ = -1, col_ = -1;
+};
+
+}  // namespace corvane

@@ -1,0 +1,637 @@
+// The terminal host on ncursesw.
+//
+// Screen model: `shown` is our copy of what the terminal shows (the cells of the last presented
+// frame, pointer applied). Present writes only the cells that differ from it into ncurses' window,
+// and ncurses sends only what differs from its own picture, so a one-cell change costs a few dozen
+// bytes. While the terminal is smaller than 80 x 25 the window holds a one-line request instead and
+// `shown` is invalid; when it is large enough again the last frame is drawn whole.
+//
+// Input model: every wait is poll() on the input descriptor with the time left, then a drain of
+// ncurses without waiting (ncurses may hold bytes that poll no longer sees). Tokens become PC
+// keystrokes through the pure tables of key_decoder; events wait in `queue` until the system asks.
+//
+// Restoring the terminal: Restore() (and the destructor) on the normal way out; on SIGTERM, SIGHUP
+// and SIGINT a handler writes bytes prepared at open time (with write(), the only output that is
+// safe in a handler), resets the terminal modes and exits with 128 + the signal; on a crash it does
+// the same and lets the signal go on to its previous disposition.
+#include "platform/host/terminal_host.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <strings.h>
+
+#include "platform/host/cell_style.h"
+#include "platform/host/key_decoder.h"
+#include "platform/host/printer_sink.h"
+#include "platform/host/serial_line.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+// term.h names every capability as a macro; these collide with ordinary words used below.
+#undef buttons
+#undef lines
+#undef columns
+
+namespace corvane {
+
+namespace {
+
+constexpr std::int64_t kBeepGapMs = 200;
+constexpr int kModemWaitMs = 2000;
+constexpr const char* kTooSmall = "Please make this window at least 80 columns by 25 rows.";
+constexpr const char* kMouseOn = "\x1b[?1002h";
+constexpr const char* kSgrMouseOn = "\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// --- the signal path ----------------------------------------------------------------------------
+//
+// A signal handler can reach nothing but static data, so this is the one piece of state outside a
+// run: what the handler must write and reset for the terminal host that is open now. It is filled
+// by Open before the handlers are installed and cleared by Restore.
+struct SignalRestore {
+  volatile sig_atomic_t armed = 0;
+  int outFd = -1, inFd = -1;
+  char bytes[1024] = {};
+  std::size_t length = 0;
+  termios modes{};
+  bool haveModes = false;
+};
+SignalRestore g_signalRestore;
+
+constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_previous[NSIG];
+
+void RestoreFromSignal() {
+  SignalRestore& r = g_signalRestore;
+  if (!r.armed) return;
+  r.armed = 0;
+  std::size_t done = 0;
+  while (done < r.length) {
+    const ssize_t n = write(r.outFd, r.bytes + done, r.length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (r.haveModes) tcsetattr(r.inFd, TCSANOW, &r.modes);
+}
+
+void OnExitSignal(int sig) {
+  RestoreFromSignal();
+  _exit(128 + sig);
+}
+
+void OnCrashSignal(int sig) {
+  RestoreFromSignal();
+  sigaction(sig, &g_previous[sig], nullptr);
+  raise(sig);  // delivered when this handler returns, to the previous disposition
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnExitSignal;
+  for (const int sig : kExitSignals) sigaction(sig, &action, &g_previous[sig]);
+  action.sa_handler = OnCrashSignal;
+  for (const int sig : kCrashSignals) sigaction(sig, &action, &g_previous[sig]);
+}
+
+void RemoveSignalHandlers() {
+  for (const int sig : kExitSignals) sigaction(sig, &g_previous[sig], nullptr);
+  for (const int sig : kCrashSignals) sigaction(sig, &g_previous[sig], nullptr);
+}
+
+// --- terminal set-up helpers ----------------------------------------------------------------------
+
+bool CodesetIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+}
+
+// The glyphs need a UTF-8 locale: the user's, else C.UTF-8 for the character type alone.
+bool EnsureUtf8Locale(std::string& error) {
+  std::setlocale(LC_ALL, "");
+  if (CodesetIsUtf8()) return true;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") && CodesetIsUtf8()) return true;
+  error = "no UTF-8 locale is available: set LANG or LC_ALL to a UTF-8 locale (for example C.UTF-8)";
+  return false;
+}
+
+// A string capability of the current terminal, or empty.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string CursorStyleBytes(int style) {
+  const std::string ss = Capability("Ss");
+  if (!ss.empty()) {
+    const char* text = tiparm(ss.c_str(), style);
+    if (text) return text;
+  }
+  return "\x1b[" + std::to_string(style) + " q";
+}
+
+std::string CursorResetBytes() {
+  const std::string se = Capability("Se");
+  return se.empty() ? std::string("\x1b[0 q") : se;
+}
+
+CursesKeys TheCursesKeys() {
+  return {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_PPAGE, KEY_NPAGE,
+          KEY_IC, KEY_DC, KEY_BACKSPACE, KEY_ENTER, KEY_BTAB, KEY_F0};
+}
+
+// Button bits (left 1, right 2, middle 4) of an ncurses mouse state.
+struct ButtonMasks {
+  mmask_t pressed, released, clicked;
+  int bit;
+};
+constexpr ButtonMasks kButtons[] = {
+    {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED, 1},
+    {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED, 2},
+    {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED, 4},
+};
+
+}  // namespace
+
+struct TerminalHost::Impl {
+  SCREEN* screen = nullptr;
+  FILE* in = nullptr;
+  FILE* out = nullptr;
+  int inFd = -1;
+  bool active = false;
+  bool signals = false;
+
+  ColourDepth depth = ColourDepth::Mono;
+  bool mouseOn = false;
+  CursesKeys keys = TheCursesKeys();
+  MouseTracker mouse;
+  std::deque<HostEvent> queue;
+
+  std::array<Cell, kPageCells> shown{};
+  bool shownValid = false;
+  Frame last{};
+  bool haveLast = false;
+  bool tooSmall = false;
+  int cursorState = -1;  // what curs_set was last given
+  int cursorStyle = -1;  // the DECSCUSR style last sent
+
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::int64_t lastBeepMs = -kBeepGapMs;
+
+  std::unique_ptr<PrinterSink> lpt1;
+  std::array<SerialLine, 2> com;
+  std::array<std::string, 2> comPath;
+
+  ~Impl();
+  bool Start(const TerminalOptions& options, const std::string& term, std::string& error);
+  void SetUpColours();
+  void SetUpMouse();
+  void PrepareSignalRestore(const termios* modes);
+  void Restore();
+
+  std::int64_t Now() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  // Input.
+  void Drain();
+  std::optional<InputToken> ReadNow();
+  void HandleToken(InputToken token);
+  void HandleEscape();
+  void HandleMouse();
+  void Push(const DecodedKey& key);
+  void WaitInput(std::int64_t ms);
+  void Service();
+
+  // Output.
+  void Draw(const Frame& frame);
+  void PutCell(int row, int col, Cell cell);
+  void PlaceCursor(const Frame& frame);
+  void CheckSize();
+  void ShowTooSmall();
+};
+
+TerminalHost::Impl::~Impl() {
+  Restore();
+  if (screen) delscreen(screen);
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+}
+
+bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string& term, std::string& error) {
+  inFd = options.inFd;
+  termios modes{};
+  const bool haveModes = tcgetattr(inFd, &modes) == 0;
+  const int inCopy = dup(options.inFd), outCopy = dup(options.outFd);
+  in = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
+  out = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
+  if (!in || !out) {
+    if (!in && inCopy >= 0) close(inCopy);
+    if (!out && outCopy >= 0) close(outCopy);
+    error = "cannot use the terminal: " + std::string(std::strerror(errno));
+    return false;
+  }
+  screen = newterm(term.c_str(), out, in);
+  if (!screen) {
+    error = "unknown terminal type \"" + term + "\": set TERM to your terminal's type (for example xterm-256color)";
+    return false;
+  }
+  set_term(screen);
+  active = true;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  set_escdelay(25);
+  for (const KeySequence& k : KeySequences()) define_key(k.bytes, k.code);
+  SetUpColours();
+  SetUpMouse();
+  curs_set(0);
+  cursorState = 0;
+  PrepareSignalRestore(haveModes ? &modes : nullptr);
+  if (options.handleSignals) {
+    InstallSignalHandlers();
+    signals = true;
+  }
+  CheckSize();
+  return true;
+}
+
+void TerminalHost::Impl::SetUpColours() {
+  const char* noColour = std::getenv("NO_COLOR");
+  const bool hasColours = has_colors();
+  if (hasColours) start_color();
+  depth = DepthFor(hasColours, hasColours ? COLORS : 0, hasColours ? COLOR_PAIRS : 0, noColour && *noColour);
+  if (depth == ColourDepth::Eight) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (const PairColours& p : PairTable(depth)) {
+    init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
+  }
+}
+
+// Mouse reports where the terminal has them: press, release and drag (1002); the SGR form (1006)
+// only where the terminal description expects it, since ncurses decodes the form kmous names.
+void TerminalHost::Impl::SetUpMouse() {
+  const std::string kmous = Capability("kmous");
+  if (kmous.empty()) return;
+  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
+  mouseinterval(0);
+  putp(kMouseOn);
+  if (kmous == "\x1b[<") putp(kSgrMouseOn);
+  mouseOn = true;
+}
+
+void TerminalHost::Impl::PrepareSignalRestore(const termios* modes) {
+  std::string bytes = Capability("sgr0") + kMouseOff + CursorResetBytes() + Capability("cnorm") +
+                      Capability("rmkx") + Capability("rmcup");
+  SignalRestore& r = g_signalRestore;
+  r.armed = 0;
+  r.outFd = fileno(out);
+  r.inFd = inFd;
+  r.length = std::min(bytes.size(), sizeof r.bytes);
+  std::memcpy(r.bytes, bytes.data(), r.length);
+  r.haveModes = modes != nullptr;
+  if (modes) r.modes = *modes;
+  r.armed = 1;
+}
+
+void TerminalHost::Impl::Restore() {
+  if (!active) return;
+  active = false;
+  set_term(screen);
+  if (mouseOn) {
+    putp(kMouseOff);
+    mousemask(0, nullptr);
+  }
+  putp(CursorResetBytes().c_str());
+  curs_set(1);
+  endwin();
+  std::fflush(out);
+  if (g_signalRestore.outFd == fileno(out)) g_signalRestore.armed = 0;
+  if (signals) RemoveSignalHandlers();
+  signals = false;
+}
+
+// --- input ------------------------------------------------------------------------------------------
+
+std::optional<InputToken> TerminalHost::Impl::ReadNow() {
+  wtimeout(stdscr, 0);
+  wint_t ch = 0;
+  const int rc = wget_wch(stdscr, &ch);
+  if (rc == ERR) return std::nullopt;
+  return InputToken{rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)};
+}
+
+void TerminalHost::Impl::Drain() {
+  if (!active) return;
+  while (const auto token = ReadNow()) HandleToken(*token);
+}
+
+void TerminalHost::Impl::HandleToken(InputToken token) {
+  if (token.keyCode && token.value == static_cast<std::uint32_t>(KEY_RESIZE)) return CheckSize();
+  if (token.keyCode && token.value == static_cast<std::uint32_t>(KEY_MOUSE)) return HandleMouse();
+  if (!token.keyCode && token.value == 0x1B) return HandleEscape();
+  if (const auto key = DecodeToken(token, keys)) Push(*key);
+}
+
+// Esc: ncurses has waited its escape delay for a sequence already, so what follows at once is the
+// rest of an Alt combination; nothing following is a lone Esc.
+void TerminalHost::Impl::HandleEscape() {
+  std::optional<InputToken> next = ReadNow();
+  const EscapeDecision d = DecodeAfterEscape(next, keys);
+  if (d.unknownSequence) {
+    for (int count = 1;; ++count) {
+      const auto t = ReadNow();
+      if (!t || EndsUnknownSequence(d.unknownSequence, *t, count)) break;
+    }
+    return;
+  }
+  Push(d.key);
+  if (next && !d.consumedNext) HandleToken(*next);
+}
+
+void TerminalHost::Impl::HandleMouse() {
+  MEVENT ev{};
+  if (getmouse(&ev) != OK) return;
+  MouseReport report;
+  report.row = std::clamp(ev.y, 0, kRows - 1);
+  report.col = std::clamp(ev.x, 0, kColumns - 1);
+  int clicked = 0;
+  for (const ButtonMasks& b : kButtons) {
+    if (ev.bstate & b.pressed) report.pressed |= b.bit;
+    if (ev.bstate & b.released) report.released |= b.bit;
+    if (ev.bstate & b.clicked) clicked |= b.bit;
+  }
+  auto deliver = [&](const MouseReport& r) {
+    if (const auto event = mouse.Apply(r)) {
+      HostEvent e;
+      e.kind = HostEvent::Kind::Mouse;
+      e.mouse = *event;
+      queue.push_back(e);
+    }
+  };
+  if (clicked) {
+    deliver({report.row, report.col, clicked, 0});
+    deliver({report.row, report.col, 0, clicked});
+    return;
+  }
+  deliver(report);
+}
+
+void TerminalHost::Impl::Push(const DecodedKey& key) {
+  HostEvent e;
+  e.kind = HostEvent::Kind::Key;
+  e.key = key.key;
+  e.alt = key.alt;
+  queue.push_back(e);
+}
+
+// Sleeps until input arrives or ms pass. A hung-up terminal would make poll return at once for
+// ever, so then the time is simply slept.
+void TerminalHost::Impl::WaitInput(std::int64_t ms) {
+  if (ms <= 0) return;
+  pollfd p{inFd, POLLIN, 0};
+  const int rc = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30)));
+  if (rc > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) {
+    const timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&rest, nullptr);
+  }
+}
+
+void TerminalHost::Impl::Service() {
+  if (lpt1) lpt1->EndIdleJob(Now());
+}
+
+// --- output -------------------------------------------------------------------------------------
+
+void TerminalHost::Impl::PutCell(int row, int col, Cell cell) {
+  const CellStyle s = StyleOf(CellAttr(cell), depth);
+  attr_t a = A_NORMAL;
+  if (s.bold) a |= A_BOLD;
+  if (s.underline) a |= A_UNDERLINE;
+  if (s.reverse) a |= A_REVERSE;
+  if (s.blink) a |= A_BLINK;
+  const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(CellChar(cell))), L'\0'};
+  cchar_t cc{};
+  setcchar(&cc, text, a, static_cast<short>(s.pair), nullptr);
+  mvwadd_wch(stdscr, row, col, &cc);  // ERR at the bottom-right cell, which is drawn all the same
+}
+
+void TerminalHost::Impl::Draw(const Frame& frame) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const auto i = static_cast<std::size_t>(row * kColumns + col);
+      const Cell cell = frame.Shown(row, col);
+      if (shownValid && shown[i] == cell) continue;
+      PutCell(row, col, cell);
+      shown[i] = cell;
+    }
+  }
+  shownValid = true;
+  PlaceCursor(frame);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalHost::Impl::PlaceCursor(const Frame& frame) {
+  const bool visible = frame.cursorVisible && frame.cursorRow >= 0 && frame.cursorRow < kRows &&
+                       frame.cursorCol >= 0 && frame.cursorCol < kColumns;
+  if (visible) {
+    wmove(stdscr, frame.cursorRow, frame.cursorCol);
+    const int style = CursorStyleFor(frame.cursorStart, frame.cursorEnd);
+    if (style != cursorStyle) {
+      putp(CursorStyleBytes(style).c_str());
+      cursorStyle = style;
+    }
+  }
+  const int state = visible ? 1 : 0;
+  if (state != cursorState) {
+    curs_set(state);
+    cursorState = state;
+  }
+}
+
+void TerminalHost::Impl::CheckSize() {
+  int rows = 0, cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  const bool small = rows < kRows || cols < kColumns;
+  if (small) {
+    tooSmall = true;
+    ShowTooSmall();
+    return;
+  }
+  if (tooSmall || !shownValid) {
+    tooSmall = false;
+    shownValid = false;
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    if (haveLast) Draw(last);
+  }
+}
+
+void TerminalHost::Impl::ShowTooSmall() {
+  int rows = 0, cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  (void)rows;
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, kTooSmall, cols);
+  shownValid = false;
+  if (cursorState != 0) curs_set(0);
+  cursorState = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+// --- TerminalHost -------------------------------------------------------------------------------
+
+TerminalHost::TerminalHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TerminalHost::~TerminalHost() = default;
+
+std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) { return Open(TerminalOptions{}, error); }
+
+std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options, std::string& error) {
+  if (!isatty(options.inFd)) {
+    error = "standard input is not a terminal: run corvane in a terminal window";
+    return nullptr;
+  }
+  if (!isatty(options.outFd)) {
+    error = "standard output is not a terminal: run corvane in a terminal window";
+    return nullptr;
+  }
+  if (!EnsureUtf8Locale(error)) return nullptr;
+  std::string term = options.term;
+  if (term.empty()) {
+    const char* env = std::getenv("TERM");
+    term = env ? env : "";
+  }
+  if (term.empty()) {
+    error = "TERM is not set: set it to your terminal's type (for example xterm-256color)";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  if (!impl->Start(options, term, error)) return nullptr;
+  const char* lpt = std::getenv("CORVANE_LPT1");
+  impl->lpt1 = std::make_unique<PrinterSink>(lpt ? lpt : "");
+  const char* com1 = std::getenv("CORVANE_COM1");
+  const char* com2 = std::getenv("CORVANE_COM2");
+  impl->comPath = {com1 && *com1 ? com1 : "/dev/ttyS0", com2 && *com2 ? com2 : "/dev/ttyS1"};
+  return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(impl)));
+}
+
+void TerminalHost::Restore() { impl_->Restore(); }
+
+HostCaps TerminalHost::Caps() const { return {.colour = impl_->depth != ColourDepth::Mono, .mouse = impl_->mouseOn}; }
+
+std::int64_t TerminalHost::NowMs() { return impl_->Now(); }
+
+LocalTime TerminalHost::Local() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
+  Impl& t = *impl_;
+  const std::int64_t until = t.Now() + std::max<std::int64_t>(timeoutMs, 0);
+  t.Service();
+  t.Drain();
+  while (t.queue.empty() && t.active) {
+    const std::int64_t left = until - t.Now();
+    if (left <= 0) break;
+    t.WaitInput(left);
+    t.Drain();
+  }
+  t.Service();
+  if (t.queue.empty()) return std::nullopt;
+  HostEvent e = t.queue.front();
+  t.queue.pop_front();
+  return e;
+}
+
+void TerminalHost::Sleep(std::int64_t ms) {
+  Impl& t = *impl_;
+  const std::int64_t until = t.Now() + std::max<std::int64_t>(ms, 0);
+  for (;;) {
+    t.Drain();
+    const std::int64_t left = until - t.Now();
+    if (left <= 0) break;
+    if (t.active) {
+      t.WaitInput(left);
+    } else {
+      const timespec rest{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+      nanosleep(&rest, nullptr);
+    }
+  }
+  t.Service();
+}
+
+void TerminalHost::Present(const Frame& frame) {
+  Impl& t = *impl_;
+  t.last = frame;
+  t.haveLast = true;
+  if (!t.active || t.tooSmall) return;
+  t.Draw(frame);
+}
+
+void TerminalHost::Tone(int hz, int ms) {
+  Impl& t = *impl_;
+  if (!t.active || hz <= 0 || ms <= 0) return;
+  const std::int64_t now = t.Now();
+  if (now - t.lastBeepMs < kBeepGapMs) return;
+  t.lastBeepMs = now;
+  beep();
+}
+
+std::uint8_t TerminalHost::PrinterWrite(int port, std::uint8_t byte) {
+  if (port != 0 || !impl_->lpt1) return printer_status::kTimeOut;
+  return impl_->lpt1->Write(byte, impl_->Now());
+}
+
+std::uint8_t TerminalHost::PrinterStatus(int port) {
+  if (port != 0 || !impl_->lpt1) return printer_status::kTimeOut;
+  return impl_->lpt1->Status();
+}
+
+void TerminalHost::PrinterEndJob(int port) {
+  if (port == 0 && impl_->lpt1) impl_->lpt1->EndJob();
+}
+
+bool TerminalHost::SerialOpen(int port, const SerialSettings& settings) {
+  if (port < 0 || port > 1) return false;
+  return impl_->com[static_cast<std::size_t>(port)].Open(impl_->comPath[static_cast<std::size_t>(port)], settings,
+                                                         kModemWaitMs);
+}
+
+bool TerminalHost::SerialWrite(int port, std::string_view bytes) {
+  if (port < 0 || port > 1) return false;
+  return impl_->com[static_cast<std::size_t>(port)].Write(bytes);
+}
+
+void TerminalHost::SerialClose(int port) {
+  if (port >= 0 && port <= 1) impl_->com[static_cast<std::size_t>(port)].Close();
+}
+
+}  // namespace corvane
