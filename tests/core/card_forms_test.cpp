@@ -1,6 +1,10 @@
 // The create and edit flows on the scripted host.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "core/card_screens.h"
 #include "support/card_run_fixture.h"
@@ -208,6 +212,74 @@ TEST_F(LockedFileTest, EditThatDoesNotReachTheDiskIsNotFollowedByFileUpdated) {
   EXPECT_EQ(run.CardBuffer, MakeCard({"JONES", "BETH"}));
   Unlock();
   EXPECT_EQ(Cards(), std::vector<CardRecord>{MakeCard({"JONES", "ANN"})});
+}
+
+// The card file may be read but not written. The tests run as any user, root included, so the file
+// is made immutable (which binds root too) rather than merely unwritable.
+class ReadOnlyFileTest : public CardFormsTest {
+ protected:
+  // False when this file system or user cannot make a file immutable.
+  bool MakeReadOnly() {
+    run.store.CloseStore();
+    if (!SetImmutable(true)) return false;
+    immutable_ = true;
+    std::string error;
+    EXPECT_EQ(OpenCardFile(run.store, &error), StoreResult::Ok) << error;
+    EXPECT_TRUE(run.store.ReadOnly());
+    return true;
+  }
+  ~ReadOnlyFileTest() override {
+    run.store.CloseStore();
+    if (immutable_) SetImmutable(false);  // so that the directory can be removed
+  }
+  static bool SetImmutable(bool on) {
+    const int fd = open("Listings.dat", O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+  }
+  std::string ScreenText() const {
+    std::string all;
+    for (int r = 1; r <= kRows; ++r) all += Text(r);
+    return all;
+  }
+
+  bool immutable_ = false;
+};
+
+TEST_F(ReadOnlyFileTest, CreateOnAReadOnlyFileSaysSoAndKeepsTheTypedCard) {
+  Add({"ADAMS"});
+  if (!MakeReadOnly()) GTEST_SKIP() << "cannot make a file immutable here";
+  Answer({"smith", "ann"});
+  std::string notice;
+  host.Check([&](const Frame&) { notice = ScreenText(); });
+  host.Key(' ');
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_NE(notice.find("The card was NOT saved: the card file is"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("read-only."), std::string::npos) << notice;
+  EXPECT_EQ(run.CardBuffer, MakeCard({"SMITH", "ANN"}));
+  EXPECT_EQ(Cards(), std::vector<CardRecord>{MakeCard({"ADAMS"})});
+}
+
+TEST_F(ReadOnlyFileTest, EditOnAReadOnlyFileIsNotReportedAsUpdated) {
+  Add({"ADAMS"});
+  if (!MakeReadOnly()) GTEST_SKIP() << "cannot make a file immutable here";
+  run.store.SetIndex("Names");
+  run.store.MoveFirst();
+  Answer({"", "ann"});
+  std::string notice;
+  host.Check([&](const Frame&) { notice = ScreenText(); });
+  host.Key(' ');
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_NE(notice.find("read-only."), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("File Updated"), std::string::npos);
+  EXPECT_FALSE(ScreenHas("File Updated"));
+  EXPECT_EQ(run.CardBuffer, MakeCard({"ADAMS", "ANN"}));
+  EXPECT_EQ(Cards(), std::vector<CardRecord>{MakeCard({"ADAMS"})});
 }
 
 }  // namespace
