@@ -254,6 +254,27 @@ TEST(KeyboardTest, BufferPointersCountTheWaitingKeys) {
   }
 }
 
+// The calendar's way: its handler draws, waits for a key without taking it, and puts the screen
+// back; the key then goes to the line being typed underneath.
+TEST(KeyboardTest, HandlerThatWaitsLeavesItsKeyToTheInterruptedRead) {
+  TestRun t;
+  t.pc.keyboard.Trap(scan::kF6, [&] {
+    t.pc.console.Locate(10, 1);
+    t.pc.console.Print("CALENDAR");
+    t.pc.keyboard.WaitForKey();
+    t.pc.console.Locate(10, 1);
+    t.pc.console.Print("        ");
+    t.pc.console.Locate(1, 5);  // where the typing had got to
+  });
+  t.pc.console.Locate(1, 1);
+  t.Type("ab").Press(scan::kF6).Advance(3000).ExpectRow(10, "CALENDAR").Type("c").Enter();
+  std::string answer;
+  EXPECT_FALSE(t.RunUntilEnd([&] { answer = t.pc.console.LineInput("> "); }));
+  EXPECT_EQ(answer, "abc");
+  EXPECT_EQ(t.ScreenText(10, 1, 8), "        ");
+  EXPECT_EQ(t.ScreenText(1, 1, 5), "> abc");
+}
+
 TEST(KeyboardTest, WaitForKeyLeavesTheKey) {
   TestRun t;
   t.Advance(2000).Key('w');
