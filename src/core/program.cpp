@@ -1,9 +1,66 @@
+// The program as main() runs it: the information arguments, the command line, and one run from
+// the start-up to the end of the main loop.
 #include "core/program.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "core/main_loop.h"
+#include "core/run.h"
+#include "core/startup.h"
 
 namespace corvane {
 
-std::optional<int> HandleInfoArguments(int, char**) { return std::nullopt; }
-std::string CommandLineText(int, char**) { return {}; }
-ProgramResult RunProgram(Pc&, const std::string&) { return {}; }
+namespace {
+
+constexpr const char* kVersionText = "corvane 2.00\n";
+constexpr const char* kUsageText =
+    "Usage: corvane [/B] [/NOHI]\n"
+    "Corvane 2.00, a card file of names, addresses and telephone numbers.\n"
+    "The cards are kept in Listings.dat in the current folder.\n"
+    "\n"
+    "  /B         the monochrome colours\n"
+    "  /NOHI      no bright hot letters in the menu\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n";
+
+}  // namespace
+
+std::optional<int> HandleInfoArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsageText, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::fputs(kVersionText, stdout);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string CommandLineText(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
+  for (char& c : line)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return line;
+}
+
+ProgramResult RunProgram(Pc& pc, const std::string& commandLine) {
+  Run run(pc);
+  run.sv.commandLine = commandLine;
+  std::string error;
+  if (Startup(run, &error) != StoreResult::Ok) return {1, "corvane: " + error};
+  const int status = MainLoop(run);
+  run.store.CloseStore();
+  return {status, {}};
+}
 
 }  // namespace corvane

@@ -1,0 +1,251 @@
+// The start-up on the scripted host: the splash screen, the blinking key prompt over virtual time,
+// a key typed early, the colour scheme, and a card file that cannot be opened.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "card_store_test_support.h"
+#include "core/program.h"
+#include "core/run.h"
+#include "core/startup.h"
+#include "support/test_run.h"
+
+namespace corvane::testing {
+namespace {
+
+constexpr std::string_view kPrompt = " Press any Key. ";
+
+// What row 24 showed at columns 60 to 75 at a moment of virtual time.
+struct PromptSample {
+  std::int64_t at = 0;
+  std::string text;
+  bool promptColours = true;  // every cell 3 on 1
+  bool offColours = true;     // every cell 3 on 0
+};
+
+PromptSample SamplePrompt(const Frame& frame, std::int64_t now) {
+  PromptSample s{now, FrameRow(frame, 24).substr(59, 16)};
+  for (int c = 59; c < 75; ++c) {
+    s.promptColours = s.promptColours && CellAttr(frame.cells[23 * 80 + c]) == 0x13;
+    s.offColours = s.offColours && CellAttr(frame.cells[23 * 80 + c]) == 0x03;
+  }
+  return s;
+}
+
+bool IsOn(const PromptSample& s) { return s.text == kPrompt && s.promptColours; }
+bool IsOff(const PromptSample& s) { return s.text == std::string(16, ' ') && s.offColours; }
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StoreResult Start(corvane::Run& run) { return Startup(run, &error, folder.File()); }
+
+  StoreFolder folder;
+  std::string error;
+};
+
+TEST_F(StartupTest, SplashScreenThenABlinkingPrompt) {
+  TestRun t;
+  corvane::Run run(t.pc);
+  Frame first;
+  int presentsBefore = 0;
+  std::int64_t firstAt = -1;
+  t.Check([&](const Frame& frame) {
+    first = frame;
+    firstAt = t.host.NowMs();
+    presentsBefore = t.host.PresentCount();
+  });
+  std::vector<PromptSample> samples;
+  for (int i = 0; i < 160; ++i) t.Advance(25).Check([&](const Frame& frame) { samples.push_back(SamplePrompt(frame, t.host.NowMs())); });
+  EXPECT_TRUE(t.RunUntilEnd([&] { Start(run); }));
+
+  // The splash as the prompt begins: the pattern streamed in many frames, then the texts over it.
+  EXPECT_GE(presentsBefore, 50);
+  EXPECT_EQ(FrameRow(first, 8).substr(3, 74).front(), ' ');
+  EXPECT_EQ(FrameRow(first, 8).substr(3, 74).back(), ' ');
+  EXPECT_NE(FrameRow(first, 8).find("Corvane"), std::string::npos);
+  EXPECT_NE(FrameRow(first, 8).find("2.00"), std::string::npos);
+  for (int c = 4; c <= 77; ++c) EXPECT_EQ(CellAttr(first.cells[7 * 80 + c - 1]), 0x13) << c;
+  EXPECT_EQ(FrameRow(first, 12), "                     Thank You for your kind support!                           ");
+  for (int row : {10, 11, 12})
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(CellAttr(first.cells[(row - 1) * 80 + c - 1]), 0x40) << row << "," << c;
+  EXPECT_EQ(FrameRow(first, 17).substr(18, 40), "  Loading index files... Please wait... ");
+  EXPECT_EQ(CellAttr(first.cells[16 * 80 + 18]), 0x13);
+  const std::string pattern = "ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM";
+  for (int row : {1, 5, 20, 24}) {
+    EXPECT_NE(pattern.find(FrameRow(first, row).substr(0, 60)), std::string::npos) << row << ": " << FrameRow(first, row);
+    EXPECT_EQ(CellAttr(first.cells[(row - 1) * 80]), 0x05);
+  }
+  EXPECT_FALSE(first.cursorVisible);
+  EXPECT_TRUE(std::filesystem::exists(folder.File()));
+
+  // The prompt: off for about 0.2 s, on for about 0.4 s, again and again.
+  std::vector<std::pair<bool, std::int64_t>> changes;  // (on, when)
+  for (const PromptSample& s : samples) {
+    if (s.at <= firstAt) continue;
+    bool on = IsOn(s);
+    ASSERT_TRUE(on || IsOff(s) || changes.empty()) << "[" << s.text << "] at " << s.at;
+    if (!on && !IsOff(s)) continue;  // the pattern, before the first prompt
+    if (changes.empty() || changes.back().first != on) changes.emplace_back(on, s.at);
+  }
+  ASSERT_GE(changes.size(), 6u);
+  for (std::size_t i = 1; i + 1 < changes.size(); ++i) {
+    std::int64_t lasted = changes[i + 1].second - changes[i].second;
+    EXPECT_NEAR(lasted, changes[i].first ? 400 : 200, 40) << "phase " << i;
+  }
+}
+
+TEST_F(StartupTest, AKeyTypedDuringTheSplashIsTakenAtTheEndOfTheFirstBlink) {
+  TestRun t;
+  corvane::Run run(t.pc);
+  run.CardBuffer.Set(HEADING1, "LEFT OVER");
+  std::int64_t promptFrom = -1;
+  t.Check([&](const Frame&) { promptFrom = t.host.NowMs(); });
+  t.Advance(100).Key('x');  // long before the splash has ended
+  EXPECT_FALSE(t.RunUntilEnd([&] { EXPECT_EQ(Start(run), StoreResult::Ok) << error; }));
+  ASSERT_GE(promptFrom, 1000);  // the check ran when the prompt first asked for input
+  EXPECT_NEAR(t.host.NowMs() - promptFrom, 600, 20);  // one blink: 0.2 s off, 0.4 s on
+  // Left for the main loop: a cleared screen in 9 on 0, a blank CardBuffer, the open store.
+  for (int row = 1; row <= 25; ++row) {
+    ASSERT_EQ(t.ScreenText(row), std::string(80, ' ')) << row;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(t.ScreenAttr(row, c), 0x09);
+  }
+  EXPECT_EQ(run.CardBuffer, CardRecord());
+  EXPECT_TRUE(run.store.IsOpen());
+  EXPECT_EQ(run.store.CardCount(), 0);
+  EXPECT_EQ(t.pc.console.Attr(), 0x09);
+}
+
+TEST_F(StartupTest, AKeyDuringTheSecondBlinkIsTakenAtItsEnd) {
+  TestRun t;
+  corvane::Run run(t.pc);
+  std::int64_t promptFrom = -1;
+  t.Check([&](const Frame&) { promptFrom = t.host.NowMs(); });
+  t.Advance(2000).Key(' ');
+  EXPECT_FALSE(t.RunUntilEnd([&] { EXPECT_EQ(Start(run), StoreResult::Ok) << error; }));
+  // The key came during the second or third blink and ended it, not earlier, not later.
+  const std::int64_t took = t.host.NowMs() - promptFrom;
+  EXPECT_EQ(took % 600 < 20 || took % 600 > 580, true) << took;
+  EXPECT_GE(t.host.NowMs(), 2000);
+  EXPECT_LT(t.host.NowMs(), 2000 + 620);
+}
+
+struct SchemeCase {
+  AdapterKind adapter;
+  const char* commandLine;
+  bool colour;
+};
+
+void PrintTo(const SchemeCase& c, std::ostream* os) {
+  *os << "adapter " << static_cast<int>(c.adapter) << " [" << c.commandLine << "]";
+}
+
+class ColourSchemeTest : public ::testing::TestWithParam<SchemeCase> {};
+
+TEST_P(ColourSchemeTest, ChosenFromTheDisplayAndTheCommandLine) {
+  const SchemeCase& c = GetParam();
+  StoreFolder folder;
+  TestRun t(c.adapter);
+  corvane::Run run(t.pc);
+  run.sv.commandLine = c.commandLine;
+  t.Key('x');
+  ASSERT_FALSE(t.RunUntilEnd([&] { ASSERT_EQ(Startup(run, nullptr, folder.File()), StoreResult::Ok); }));
+  EXPECT_EQ(run.sv.colourScheme.AdapterCode, run.sv.screen.DisplayType());
+  EXPECT_EQ(run.sv.colourScheme.BoxAttr, c.colour ? 0x31 : 0x70);
+  EXPECT_EQ(run.sv.colourScheme.BoxTextAttr, c.colour ? 0x30 : 0x70);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, ColourSchemeTest,
+    ::testing::Values(SchemeCase{AdapterKind::VgaColour, "", true}, SchemeCase{AdapterKind::Cga, "", true},
+                      SchemeCase{AdapterKind::EgaColour, "", true}, SchemeCase{AdapterKind::McgaColour, "", true},
+                      SchemeCase{AdapterKind::Mda, "", false}, SchemeCase{AdapterKind::Hercules, "", false},
+                      SchemeCase{AdapterKind::EgaMono, "", false}, SchemeCase{AdapterKind::EgaColourSwitches6, "", false},
+                      SchemeCase{AdapterKind::VgaMonoController, "", false}, SchemeCase{AdapterKind::McgaMono, "", false},
+                      SchemeCase{AdapterKind::VgaMonoAnalog, "", false}, SchemeCase{AdapterKind::VgaColour, "/B", false},
+                      SchemeCase{AdapterKind::Cga, "/NOHI /B", false},
+                      SchemeCase{AdapterKind::VgaColour, "FOO/BAR", false},  // "/B" inside a word
+                      SchemeCase{AdapterKind::VgaColour, "/NOHI", true}, SchemeCase{AdapterKind::VgaColour, "B/", true}));
+
+TEST(ColourSchemeCodes, TheCodesOfTheSelection) {
+  struct {
+    int code;
+    bool colour;
+  } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, true}, {6, false},
+               {7, true},  {8, false}, {9, true},  {10, false}, {11, false}, {12, false}};
+  for (const auto& c : cases) {
+    ColourScheme scheme;
+    SelectColourScheme(scheme, c.code, "");
+    EXPECT_EQ(scheme.AdapterCode, c.code);
+    EXPECT_EQ(scheme.BoxAttr, c.colour ? 0x31 : 0x70) << c.code;
+    SelectColourScheme(scheme, c.code, "X /B");
+    EXPECT_EQ(scheme.BoxAttr, 0x70) << c.code;
+  }
+}
+
+TEST(CommandLine, LeadingBlanksGoAndLettersAreUpperCased) {
+  struct {
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {{}, ""},
+      {{"/b"}, "/B"},
+      {{"  /nohi", "x"}, "/NOHI X"},
+      {{"smith/b", "é"}, "SMITH/B é"},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("corvane")};
+    for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    EXPECT_EQ(CommandLineText(static_cast<int>(argv.size()), argv.data()), c.text);
+    EXPECT_FALSE(HandleInfoArguments(static_cast<int>(argv.size()), argv.data()).has_value());
+  }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerAndEnd) {
+  for (const char* arg : {"--help", "--version"}) {
+    std::vector<char*> argv{const_cast<char*>("corvane"), const_cast<char*>("/B"), const_cast<char*>(arg)};
+    ::testing::internal::CaptureStdout();
+    auto status = HandleInfoArguments(3, argv.data());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(status.has_value()) << arg;
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(out.find("2.00"), std::string::npos) << out;
+    if (std::string_view(arg) == "--help") {
+      EXPECT_NE(out.find("Usage: corvane"), std::string::npos) << out;
+    }
+  }
+}
+
+// The program in a folder whose card file cannot be used: the splash, then one clear line and a
+// failing status, and the file as it was.
+TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
+  StoreFolder folder;
+  WriteFile(folder.File(), "not a card file at all, just some text that a user kept here\n");
+  const std::string before = FileBytes(folder.File());
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  TestRun t;
+  t.Key('x');
+  ProgramResult result;
+  bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
+  std::filesystem::current_path(old);
+  EXPECT_FALSE(ranOut);  // it never waited for the key
+  EXPECT_NE(result.status, 0);
+  EXPECT_EQ(result.message, "corvane: cannot open Listings.dat: not a database");
+  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_EQ(t.ScreenText(17, 19, 40), "  Loading index files... Please wait... ");
+}
+
+TEST(StartupFailure, AFolderNamedLikeTheCardFile) {
+  StoreFolder folder;
+  std::filesystem::create_directory(folder.File());
+  TestRun t;
+  corvane::Run run(t.pc);
+  std::string error;
+  EXPECT_EQ(Startup(run, &error, folder.File()), StoreResult::Failed);
+  EXPECT_NE(error.find("folder"), std::string::npos) << error;
+  EXPECT_FALSE(run.store.IsOpen());
+}
+
+}  // namespace
+}  // namespace corvane::testing
