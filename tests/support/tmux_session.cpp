@@ -101,14 +101,6 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
-std::string ProbePath(const std::string& name) {
-#ifdef CORVANE_BINARY_DIR
-  return std::string(CORVANE_BINARY_DIR) + "/probes/" + name;
-#else
-  return "probes/" + name;
-#endif
-}
-
 TmuxSession::TmuxSession(TmuxOptions options) : socket_(UniqueSocketName()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "corvane-tmux-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return;

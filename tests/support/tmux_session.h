@@ -87,8 +87,15 @@ class TmuxSession {
   bool started_ = false;
 };
 
-// The path of a built probe program (tests/e2e/probes/<name>.cpp).
-std::string ProbePath(const std::string& name);
+// The path of a built probe program (tests/e2e/probes/<name>.cpp). Inline, because the build folder
+// is known to the test programs, not to the support library.
+inline std::string ProbePath(const std::string& name) {
+#ifdef CORVANE_BINARY_DIR
+  return std::string(CORVANE_BINARY_DIR) + "/probes/" + name;
+#else
+  return "probes/" + name;
+#endif
+}
 // Quotes a text for /bin/sh.
 std::string ShellQuote(std::string_view text);
 

@@ -206,6 +206,7 @@ struct TerminalHost::Impl {
   ~Impl();
   bool Start(const TerminalOptions& options, const std::string& term, std::string& error);
   void SetUpColours();
+  void Emit(const std::string& bytes);
   void SetUpMouse();
   void PrepareSignalRestore(const termios* modes);
   void Restore();
@@ -228,6 +229,7 @@ struct TerminalHost::Impl {
   void Draw(const Frame& frame);
   void PutCell(int row, int col, Cell cell);
   void PlaceCursor(const Frame& frame);
+  void EmitCursorStyle(const Frame& frame);
   void CheckSize();
   void ShowTooSmall();
 };
@@ -297,9 +299,17 @@ void TerminalHost::Impl::SetUpMouse() {
   if (kmous.empty()) return;
   if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
   mouseinterval(0);
-  putp(kMouseOn);
-  if (kmous == "\x1b[<") putp(kSgrMouseOn);
+  wnoutrefresh(stdscr);
+  doupdate();
+  Emit(kmous == "\x1b[<" ? std::string(kMouseOn) + kSgrMouseOn : std::string(kMouseOn));
   mouseOn = true;
+}
+
+// Bytes of our own for the terminal, sent after what ncurses has flushed (putp would write to the
+// process's standard output, not to this screen's).
+void TerminalHost::Impl::Emit(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fflush(out);
 }
 
 void TerminalHost::Impl::PrepareSignalRestore(const termios* modes) {
@@ -320,14 +330,14 @@ void TerminalHost::Impl::Restore() {
   if (!active) return;
   active = false;
   set_term(screen);
-  if (mouseOn) {
-    putp(kMouseOff);
-    mousemask(0, nullptr);
-  }
-  putp(CursorResetBytes().c_str());
+  if (mouseOn) mousemask(0, nullptr);
+  wnoutrefresh(stdscr);
+  doupdate();
+  Emit(std::string(mouseOn ? kMouseOff : "") + CursorResetBytes());
   curs_set(1);
   endwin();
   std::fflush(out);
+  Emit(Capability("cnorm"));  // ncurses skips it when it thinks the cursor is already shown
   if (g_signalRestore.outFd == fileno(out)) g_signalRestore.armed = 0;
   if (signals) RemoveSignalHandlers();
   signals = false;
@@ -452,24 +462,27 @@ void TerminalHost::Impl::Draw(const Frame& frame) {
   PlaceCursor(frame);
   wnoutrefresh(stdscr);
   doupdate();
+  EmitCursorStyle(frame);
 }
 
 void TerminalHost::Impl::PlaceCursor(const Frame& frame) {
   const bool visible = frame.cursorVisible && frame.cursorRow >= 0 && frame.cursorRow < kRows &&
                        frame.cursorCol >= 0 && frame.cursorCol < kColumns;
-  if (visible) {
-    wmove(stdscr, frame.cursorRow, frame.cursorCol);
-    const int style = CursorStyleFor(frame.cursorStart, frame.cursorEnd);
-    if (style != cursorStyle) {
-      putp(CursorStyleBytes(style).c_str());
-      cursorStyle = style;
-    }
-  }
+  if (visible) wmove(stdscr, frame.cursorRow, frame.cursorCol);
   const int state = visible ? 1 : 0;
   if (state != cursorState) {
     curs_set(state);
     cursorState = state;
   }
+}
+
+// The cursor's style goes out after the screen update; tmux and xterm keep it across curs_set.
+void TerminalHost::Impl::EmitCursorStyle(const Frame& frame) {
+  if (!frame.cursorVisible) return;
+  const int style = CursorStyleFor(frame.cursorStart, frame.cursorEnd);
+  if (style == cursorStyle) return;
+  Emit(CursorStyleBytes(style));
+  cursorStyle = style;
 }
 
 void TerminalHost::Impl::CheckSize() {
@@ -513,11 +526,11 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) { return Op
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options, std::string& error) {
   if (!isatty(options.inFd)) {
-    error = "standard input is not a terminal: run corvane in a terminal window";
+    error = "standard input is not a terminal";
     return nullptr;
   }
   if (!isatty(options.outFd)) {
-    error = "standard output is not a terminal: run corvane in a terminal window";
+    error = "standard output is not a terminal";
     return nullptr;
   }
   if (!EnsureUtf8Locale(error)) return nullptr;
