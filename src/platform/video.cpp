@@ -65,6 +65,9 @@ VideoAdapter::VideoAdapter(AdapterKind kind) : kind_(kind) {
   pages_.resize(static_cast<std::size_t>(pages));
   for (auto& page : pages_) page.fill(MakeCell(' ', 0x07));
   cursors_.assign(static_cast<std::size_t>(pages), {0, 0});
+  // The firmware's start-up cursor: the bottom two scan lines of the cell (14 lines high on the
+  // monochrome adapters, 8 on the colour ones).
+  if (IsMonochrome(kind)) SetCursorShape(11, 12);
 }
 
 int VideoAdapter::PageCount() const { return static_cast<int>(pages_.size()); }

@@ -65,6 +65,8 @@ TEST(VideoAdapterTest, EachKindAnswersLikeItsFirmwareAndIsDetectedAsItself) {
     EXPECT_EQ(v.RowsMinusOne(), 24) << code;
     EXPECT_EQ(v.DisplayCombination(), c.displayCode) << code;
     EXPECT_EQ(v.EgaInformation().has_value(), c.ega) << code;
+    EXPECT_EQ(v.CursorStart(), c.mono ? 11 : 6) << code;
+    EXPECT_EQ(v.CursorEnd(), c.mono ? 12 : 7) << code;
     EXPECT_EQ(Detect(v), code);
   }
 }
