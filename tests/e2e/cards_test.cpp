@@ -1,0 +1,167 @@
+// Corvane's main job on a real terminal: three cards created, one looked up and edited, all
+// browsed, labels printed to a file, and the cards still there when the program starts again.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/tmux_session.h"
+
+namespace corvane::testing {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "corvane-e2e-cards-XXXXXX").string();
+    if (mkdtemp(templ.data()) != nullptr) path_ = templ;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Quit ends the program. tmux sometimes marks the pane dead (its terminal closed) and never learns
+// the exit status (the process stays unreaped), so the status is checked only when tmux has it.
+void ExpectQuitEndsTheProgram(TmuxSession& s) {
+  EXPECT_TRUE(s.WaitUntil([&] { return !s.Alive(); })) << s.Screen();
+  if (const auto status = s.WaitExit(std::chrono::milliseconds(500))) {
+    EXPECT_EQ(*status, 0);
+  }
+}
+
+// One program run in tmux, with a user's vocabulary: the menu, answers, waits for the screen.
+class Corvane {
+ public:
+  Corvane(const TempDir& dir, const std::filesystem::path& labels)
+      : s_({.command = ShellQuote(std::string(CORVANE_BINARY_DIR) + "/corvane"),
+            .workDir = dir.path().string(),
+            .env = {{"CORVANE_LPT1", labels.string()}, {"CORVANE_COM1", (dir.path() / "no-modem").string()}}}) {}
+
+  TmuxSession& session() { return s_; }
+
+  // Past the splash screen to the main menu.
+  bool Start() {
+    if (!s_.Started() || !s_.WaitFor("Press any Key.")) return false;
+    s_.SendKeys({"Space"});
+    return s_.WaitFor("records in data-base.");
+  }
+  // Opens the title that many places right of the first and chooses the item by its hot letter.
+  bool Menu(int rights, std::string_view itemText, char letter) {
+    for (int i = 0; i < rights; ++i) s_.SendKeys({"Right"});
+    if (!s_.WaitFor(itemText)) return false;
+    s_.SendLiteral(std::string(1, letter));
+    return true;
+  }
+  void Answer(std::string_view text) {
+    if (!text.empty()) s_.SendLiteral(text);
+    s_.SendKeys({"Enter"});
+  }
+  bool Create(const std::vector<std::string>& answers, int count) {
+    if (!Menu(1, "Write new record", 'W') || !s_.WaitFor("Last Name:")) return false;
+    for (std::size_t i = 0; i < 9; ++i) Answer(i < answers.size() ? answers[i] : "");
+    return s_.WaitFor(" There are  " + std::to_string(count) + "  records in data-base.");
+  }
+  bool BackAtMenu() { return s_.WaitFor("records in data-base."); }
+
+ private:
+  TmuxSession s_;
+};
+
+TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const auto labels = dir.path() / "labels.txt";
+  {
+    Corvane c(dir, labels);
+    TmuxSession& s = c.session();
+    ASSERT_TRUE(c.Start()) << s.Screen();
+    ASSERT_TRUE(c.Create({"jones", "ann", "1 main st", "springfield", "il", "62704", "", "555-0101"}, 1)) << s.Screen();
+    ASSERT_TRUE(c.Create({"adams", "", "9 oak ave", "salem", "or", "97301"}, 2)) << s.Screen();
+    ASSERT_TRUE(c.Create({"baker", "bob", "2 elm rd", "dover", "de", "19901"}, 3)) << s.Screen();
+
+    // Look-up by last name, and the dial key with no modem on the line.
+    ASSERT_TRUE(c.Menu(2, "LAST NAME", 'L'));
+    ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
+    c.Answer("jon");
+    ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+    EXPECT_NE(s.Screen().find("JONES"), std::string::npos);
+    s.SendKeys({"F9"});
+    ASSERT_TRUE(s.WaitFor("No modem answers on COM1")) << s.Screen();
+    EXPECT_EQ(s.Screen().find("PICK UP PHONE HANDSET"), std::string::npos);
+    s.SendKeys({"Space"});
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("No modem") == std::string::npos; })) << s.Screen();
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+
+    // Edit the card the look-up left current: JONES gets a new first name.
+    ASSERT_TRUE(c.Menu(4, "Edit Current Record", 'E'));
+    ASSERT_TRUE(s.WaitFor("Press <Enter> for NO CHANGE")) << s.Screen();
+    for (const char* answer : {"", "beth", "", "", "", "", "", "", ""}) c.Answer(answer);
+    ASSERT_TRUE(s.WaitFor("File Updated")) << s.Screen();
+    ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+
+    // Browse: last-name order.
+    ASSERT_TRUE(c.Menu(3, "Browse the Data-base", 'B'));
+    for (const char* name : {"ADAMS", "BAKER", "JONES"}) {
+      ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find(name) != std::string::npos; })) << name << "\n" << s.Screen();
+      s.SendKeys({"Space"});
+    }
+    ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+
+    // Mailing labels into the file CORVANE_LPT1 names.
+    ASSERT_TRUE(c.Menu(5, "Mailing Labels", 'M'));
+    ASSERT_TRUE(s.WaitFor("Be sure printer is on-line")) << s.Screen();
+    s.SendKeys({"Space"});
+    ASSERT_TRUE(s.WaitFor("Print same label(s) again? (Y/N)")) << s.Screen();
+    EXPECT_NE(s.Screen().find(" 3  labels were printed."), std::string::npos) << s.Screen();
+    s.SendLiteral("n");
+    ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+
+    s.SendKeys({"Left"});
+    ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
+    s.SendLiteral("R");
+    ExpectQuitEndsTheProgram(s);
+  }
+  EXPECT_EQ(FileBytes(labels),
+            "\r\n ADAMS\r\n9 OAK AVE\r\nSALEM, OR  97301\r\n\r\n\r\n"
+            "\r\nBOB BAKER\r\n2 ELM RD\r\nDOVER, DE  19901\r\n\r\n\r\n"
+            "\r\nBETH JONES\r\n1 MAIN ST\r\nSPRINGFIELD, IL  62704\r\n\r\n\r\n");
+
+  // A second run finds the three cards, the edit included.
+  Corvane again(dir, labels);
+  TmuxSession& s = again.session();
+  ASSERT_TRUE(again.Start()) << s.Screen();
+  EXPECT_TRUE(s.WaitFor(" There are  3  records in data-base.")) << s.Screen();
+  ASSERT_TRUE(again.Menu(2, "LAST NAME", 'L'));
+  ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
+  again.Answer("jones");
+  ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+  EXPECT_NE(s.Screen().find("BETH"), std::string::npos) << s.Screen();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(again.BackAtMenu()) << s.Screen();
+  s.SendKeys({"Left"});
+  ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
+  s.SendLiteral("R");
+  ExpectQuitEndsTheProgram(s);
+}
+
+}  // namespace
+}  // namespace corvane::testing
