@@ -241,7 +241,11 @@ class CalculatorSession {
     const int row = row_ + 1;
     const bool first = row == FirstTapeRow();
     sv_.screen.PrintAt(first ? " " : "=", row, left_ + 3, attr_);
-    sv_.screen.PrintAt(TotalText(), row, left_ + 4, attr_);
+    // Blank to column left + 19: the first number, written on this row as entered, may have been
+    // wider than its total.
+    std::string text = TotalText();
+    text.resize(kTotalWidth + 2, ' ');
+    sv_.screen.PrintAt(text, row, left_ + 4, attr_);
     sv_.screen.PaintAreaPage(row, left_ + 2, row, left_ + 19, attr_, -1);
     if (!printing_) return;
     tape_.Tab(kPrintOperatorColumn);

@@ -247,6 +247,14 @@ TEST_F(CalculatorTest, ElevenNinesRefusedAndTenThousandMillionShownWithPerCent) 
   EXPECT_EQ(Sub(shots[1], kFirstRow + 2, kOpCol, 15), "=" + Pad("10000000001.00", 14));
 }
 
+TEST_F(CalculatorTest, FirstNumberWiderThanItsPictureLeavesNothingBesideItsTotal) {
+  run.host.Type("10000000000").Enter();
+  Snap().Key('\x1b');
+  Calc();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(Sub(shots[0], kFirstRow, kLeft, 22), "\xBA   10000000000.00   \xBA");
+}
+
 TEST_F(CalculatorTest, NegativeTotalTakesOnePositionForItsSign) {
   run.host.Type("0-5").Enter();
   Snap().Key('Q');
