@@ -31,6 +31,8 @@ TEST(PcTest, PresentShowsTheActivePageWithItsCursor) {
   EXPECT_EQ(f.cursorStart, 0);
   EXPECT_EQ(f.cursorEnd, 7);
   EXPECT_EQ(t.RowText(1)[0], 'P');
+  EXPECT_TRUE(t.ShownHas("P "));
+  EXPECT_FALSE(t.ShownHas("PP"));
   EXPECT_EQ(t.CellAttr(1, 1), 0x1E);
 }
 

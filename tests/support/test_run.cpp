@@ -80,6 +80,8 @@ std::uint8_t TestRun::CellAttr(int row, int col) const {
   return corvane::CellAttr(host.Presented().cells[static_cast<std::size_t>((row - 1) * kColumns + col - 1)]);
 }
 
+bool TestRun::ShownHas(std::string_view text) const { return FrameHas(host.Presented(), text); }
+
 std::string TestRun::ScreenText(int row, int col, int length) const {
   std::string text;
   for (int c = col; c < col + length && c <= kColumns; ++c) {
@@ -103,6 +105,13 @@ std::string FrameRow(const Frame& frame, int row) {
     text += static_cast<char>(CellChar(frame.cells[static_cast<std::size_t>((row - 1) * kColumns + col)]));
   }
   return text;
+}
+
+bool FrameHas(const Frame& frame, std::string_view text) {
+  for (int row = 1; row <= kRows; ++row) {
+    if (FrameRow(frame, row).find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace corvane::testing

@@ -10,6 +10,7 @@
 //   bool ended = t.RunUntilEnd([&] { ... });  // runs code; true when it stopped because the script
 //                                             //   ran out while it waited for input
 //   t.RowText(1); t.CellAttr(1, 1);           // the presented screen afterwards (1-based)
+//   t.ShownHas("File Updated");               // some presented row holds the text
 //   t.ScreenText(1); t.ScreenAttr(1, 1);      // video memory of the active page now (1-based)
 //
 // The core's Run wraps a Pc: `Run run(t.pc);` gives a run of the whole system on this PC.
@@ -53,6 +54,7 @@ struct TestRun {
   // --- the presented screen (what the last Present showed), 1-based ---
   std::string RowText(int row) const;
   std::uint8_t CellAttr(int row, int col) const;
+  bool ShownHas(std::string_view text) const;
   // --- video memory of the active page now, 1-based ---
   std::string ScreenText(int row, int col = 1, int length = kColumns) const;
   std::uint8_t ScreenAttr(int row, int col) const;
@@ -60,7 +62,8 @@ struct TestRun {
   int CursorCol() const;
 };
 
-// The characters of a presented frame's row (1-based), 80 of them.
+// The characters of a presented frame's row (1-based), 80 of them; whether any row holds text.
 std::string FrameRow(const Frame& frame, int row);
+bool FrameHas(const Frame& frame, std::string_view text);
 
 }  // namespace corvane::testing
