@@ -196,5 +196,25 @@ TEST_F(AccessoryScenario, F6OverTheCalculatorLeavesItsKeyToTheField) {
   }
 }
 
+// The help key abandons the calculator like any other work; the tape printed so far is still one
+// finished print job.
+TEST_F(AccessoryScenario, HelpKeyInsideTheCalculatorEndsItsPrintJob) {
+  t.Press(scan::kF5);
+  Later();
+  t.Press(scan::kF7).Type("5+");
+  Snap();
+  t.Press(scan::kF1);
+  Later();
+  t.Key(' ');
+  Snap();
+  Loop();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_TRUE(CalculatorShown(shots[0]));
+  EXPECT_FALSE(CalculatorShown(shots[1]));
+  EXPECT_EQ(Text(shots[1], 1, 4, 3), "|||");
+  EXPECT_NE(t.host.PrinterBytes().find("5.00 *\r\n"), std::string::npos);
+  EXPECT_EQ(t.host.PrinterJobsEnded(), 1);
+}
+
 }  // namespace
 }  // namespace corvane
