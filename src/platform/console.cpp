@@ -176,9 +176,8 @@ std::string Console::Picture(std::string_view picture, double value) {
   }
   const bool hasPoint = point != std::string_view::npos;
   if (!std::isfinite(value)) value = 0;
-  char digits[400];
-  std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
-  std::string number = digits;
+  std::string number(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, value)), '\0');
+  std::snprintf(number.data(), number.size() + 1, "%.*f", decimals, value);
   if (number == "-0" || number.rfind("-0.", 0) == 0) {
     // A value that rounds to zero has no sign.
     bool allZero = number.find_first_not_of("-0.") == std::string::npos;

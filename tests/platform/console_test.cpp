@@ -200,7 +200,7 @@ TEST(ConsolePictureTest, FormatsByPicture) {
   struct Case {
     const char* picture;
     double value;
-    const char* text;
+    std::string text;
   };
   const std::vector<Case> cases = {
       {"##########.##", 12.5, "        12.50"},
@@ -225,6 +225,7 @@ TEST(ConsolePictureTest, FormatsByPicture) {
       {"##", -0.001, " 0"},
       {"#.#", 0.96, "1.0"},
       {"##.#", 99.96, "%100.0"},
+      {"#.##", 1e22, "%1" + std::string(22, '0') + ".00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Console::Picture(c.picture, c.value), c.text) << c.picture << " " << c.value;
