@@ -109,5 +109,24 @@ TEST_F(CardMenuTest, HelpKeyDuringADialClosesThePort) {
   EXPECT_EQ(host.SerialBytes(0), "atdt555-0100      \r\r\n");
 }
 
+// F1 while a label run is paused abandons it for the help screen; the print job still ends, so
+// the labels sent so far go out as one job.
+TEST_F(CardMenuTest, HelpKeyDuringALabelRunEndsThePrintJob) {
+  for (int i = 0; i < 60; ++i) Add({"CARD" + std::to_string(100 + i), "", "", "TOWN"});
+  Menu(5, 'M');
+  host.Key(' ');
+  host.After(150).Key('p');
+  std::size_t sentBeforeHelp = 0;
+  host.After(500).Check([&](const Frame&) { sentBeforeHelp = host.PrinterBytes(0).size(); });
+  host.Extended(scan::kF1);
+  host.After(500).Key(' ');
+  host.After(500);
+  Quit();
+  ASSERT_TRUE(Main());
+  EXPECT_GT(sentBeforeHelp, 0u);
+  EXPECT_EQ(host.PrinterBytes(0).size(), sentBeforeHelp);
+  EXPECT_EQ(host.PrinterJobsEnded(0), 1);
+}
+
 }  // namespace
 }  // namespace corvane::testing
