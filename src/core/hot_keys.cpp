@@ -47,14 +47,13 @@ void HotKeys::Arm() {
   keyboard.SetKeyText(scan::kF10, "@");
 }
 
-// While the help screen is up (shown from the menu's first title) the help key only asks for the
-// page once more. Otherwise the page is shown, and then everything that was running is abandoned.
+// Everything that was running is abandoned before the page is shown, so the page is never shown from
+// inside a handler, and the help key pressed over it is always the one case below.
 void HotKeys::Help() {
   if (help_.showing) {
     help_.again = true;
     return;
   }
-  HelpScreen(run_.sv, help_);
   throw RestartMainLoop{};
 }
 

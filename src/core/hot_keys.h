@@ -2,8 +2,9 @@
 // texts "*" of F9 and "@" of F10 that the look-up reads as its dial commands.
 //
 // A trapped key never reaches a keyboard read: its handler runs at the next call into the keyboard,
-// wherever the program is, and then that call goes on. F1's handler does not return: after the help
-// screen it throws RestartMainLoop, which unwinds everything that was running to the main loop.
+// wherever the program is, and then that call goes on. F1's handler does not return: it throws
+// RestartMainLoop, which unwinds everything that was running to the main loop; the loop shows the
+// help screen and starts a new pass. While the help screen is up, F1 only asks for it once more.
 #pragma once
 
 namespace corvane {
@@ -11,7 +12,8 @@ namespace corvane {
 struct Run;
 struct HelpState;
 
-// Thrown by the help key's handler; the main loop catches it and starts a new pass.
+// Thrown by the help key's handler; the main loop catches it, shows the help screen and starts a
+// new pass.
 struct RestartMainLoop {};
 
 // The bindings of one main loop. The handlers refer to the run and the help state, so the bindings

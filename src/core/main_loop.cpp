@@ -118,11 +118,17 @@ MainMenuTables::MainMenuTables() {
 int MainLoop(Run& run) {
   MainMenu main;
   HotKeys hotKeys(run, main.help);
+  bool help = false;
   for (;;) {
     try {
+      if (help) {
+        help = false;
+        HelpScreen(run.sv, main.help);
+      }
       if (!Pass(run, main, hotKeys)) break;
     } catch (const RestartMainLoop&) {
-      // The help key abandoned whatever ran; the next pass begins afresh.
+      // The help key abandoned whatever ran: the help screen, then a pass afresh.
+      help = true;
     }
   }
   Quit(run);
