@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "support/card_run_fixture.h"
@@ -141,6 +142,12 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& SlavePath() const { return slave_; }
+  // The line settings the last opener left on the device.
+  termios Settings() const {
+    termios t{};
+    tcgetattr(keep_, &t);
+    return t;
+  }
   // Everything written to the slave so far.
   std::string ReadAll() {
     std::string bytes;
@@ -169,6 +176,12 @@ TEST_F(DialerTest, TheExactBytesReachARealSerialLine) {
   host.After(2000).Check([](const Frame&) {});
   ASSERT_TRUE(DialIt("(555) 010-0199"));
   EXPECT_EQ(pty.ReadAll(), "atdt(555) 010-0199\r\r\n+++\r\nATH\r\r\n");
+  // 300 bit/s, no parity, 8 data bits, 1 stop bit, and the bytes as written.
+  const termios t = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&t), B300);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
 }
 
 }  // namespace
