@@ -161,13 +161,11 @@ void Menu::ChooseHotColours() {
   state_.commandLineRead = true;
   std::string line = sv_.commandLine;
   for (char& c : line) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
-  if (line.find("/NOHI") == std::string::npos) {
-    state_.hotAttr = 0x17, state_.selAttr = 0x0F;
-  } else if (line.find("/B") == std::string::npos) {
-    state_.hotAttr = 0x17, state_.selAttr = 0x02;
-  } else {
-    state_.hotAttr = 0x07, state_.selAttr = 0x70;
-  }
+  const bool noHi = line.find("/NOHI") != std::string::npos;
+  const bool mono = line.find("/B") != std::string::npos;
+  // Bright hot letters by default; "/NOHI" dims them, in the monochrome set with "/B".
+  state_.hotAttr = noHi && mono ? 0x07 : 0x17;
+  state_.selAttr = !noHi ? 0x0F : (mono ? 0x70 : 0x02);
 }
 
 void Menu::DrawBar() {
