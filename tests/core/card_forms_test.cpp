@@ -1,5 +1,7 @@
 // The create and edit flows on the scripted host.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
@@ -42,6 +44,7 @@ struct FieldCase {
   int field;
   std::string typed;
   std::string stored;
+  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CreateFieldTest : public CardFormsTest, public ::testing::WithParamInterface<FieldCase> {};

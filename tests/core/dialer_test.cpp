@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -84,6 +86,7 @@ struct ModeCase {
   int mode;
   int line;  // the host port the bytes must reach
   std::string command;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DialModeTest : public DialerTest, public ::testing::WithParamInterface<ModeCase> {};

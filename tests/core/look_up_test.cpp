@@ -2,6 +2,8 @@
 // position left behind, and dialling from a shown card.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/card_screens.h"
 #include "support/card_run_fixture.h"
 
@@ -38,6 +40,7 @@ struct WalkCase {
   int enters;  // Enter presses after the search
   std::vector<std::string> shown;
   std::string currentAfter;  // "(none)": no current card
+  friend void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LookUpWalkTest : public LookUpTest, public ::testing::WithParamInterface<WalkCase> {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <sstream>
 
@@ -167,6 +169,7 @@ struct PrinterFailureCase {
   const char* name;
   int acceptedBytes;  // -1: not ready from the start
   int labelsPrinted;
+  friend void PrintTo(const PrinterFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LabelsPrinterFailureTest : public LabelsTest, public ::testing::WithParamInterface<PrinterFailureCase> {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/host/scripted_host.h"
 #include "services/services.h"
 
@@ -16,6 +18,7 @@ struct WrapCase {
   std::string msg;
   int width;
   std::vector<std::string> lines;
+  friend void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WrapTest : public ::testing::TestWithParam<WrapCase> {};
