@@ -172,6 +172,13 @@ constexpr ButtonMasks kButtons[] = {
     {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED, 4},
 };
 
+bool SameFrame(const Frame& a, const Frame& b) {
+  return a.cells == b.cells && a.cursorRow == b.cursorRow && a.cursorCol == b.cursorCol &&
+         a.cursorVisible == b.cursorVisible && a.cursorStart == b.cursorStart && a.cursorEnd == b.cursorEnd &&
+         a.pointerVisible == b.pointerVisible && a.pointerRow == b.pointerRow && a.pointerCol == b.pointerCol &&
+         a.screenMask == b.screenMask && a.cursorMask == b.cursorMask;
+}
+
 }  // namespace
 
 struct TerminalHost::Impl {
@@ -286,7 +293,11 @@ void TerminalHost::Impl::SetUpColours() {
   const bool hasColours = has_colors();
   if (hasColours) start_color();
   depth = DepthFor(hasColours, hasColours ? COLORS : 0, hasColours ? COLOR_PAIRS : 0, noColour && *noColour);
+  // Eight colours: pair 0 is grey on black and stands for that attribute. Otherwise every cell has
+  // a pair of its own, and pair 0 may be the terminal's default colours: ncurses then resets to it
+  // with one short sequence after each update instead of also setting grey on black again.
   if (depth == ColourDepth::Eight) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  if (depth == ColourDepth::Many) use_default_colors();
   for (const PairColours& p : PairTable(depth)) {
     init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
   }
@@ -603,9 +614,11 @@ void TerminalHost::Sleep(std::int64_t ms) {
 
 void TerminalHost::Present(const Frame& frame) {
   Impl& t = *impl_;
+  // A poll loop presents the same frame again and again: then there is nothing to do at all.
+  const bool same = t.haveLast && t.shownValid && SameFrame(t.last, frame);
   t.last = frame;
   t.haveLast = true;
-  if (!t.active || t.tooSmall) return;
+  if (!t.active || t.tooSmall || same) return;
   t.Draw(frame);
 }
 
