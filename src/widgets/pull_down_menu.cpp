@@ -388,7 +388,8 @@ void Menu::DispatchKey() {
 
   const int lastTitle = text_.LastCol();
   if (code == 13) {
-    if (Unavailable(item_)) {
+    // A separator reached by Home or End is no choice either.
+    if (Unavailable(item_) || IsSeparator(item_)) {
       key_.clear();
     } else {
       done_ = true;

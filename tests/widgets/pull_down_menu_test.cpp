@@ -287,6 +287,15 @@ TEST_F(PullDownMenuTest, TrailingSeparatorIsSteppedOverWithTheWrap) {
   EXPECT_EQ(out.item, 5);
 }
 
+TEST_F(PullDownMenuTest, EnterOnASeparatorChoosesNothing) {
+  text(1, 1) = "-";  // Edit: - / Copy / Paste
+  state.previousTitle = 1;
+  t.Press(scan::kHome).Enter().Esc();
+  const Outcome out = Menu(1, 2);
+  EXPECT_EQ(out.key, "\x1b");
+  EXPECT_EQ(out.item, 1);
+}
+
 TEST_F(PullDownMenuTest, ItemIsKeptOnlyForTheTitleOfTheLastCall) {
   t.Enter();
   Outcome out = Menu(1, 3);
