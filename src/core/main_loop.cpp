@@ -1,6 +1,6 @@
 // The main loop. Each pass starts from nothing: it arms the hot keys, draws the whole main screen
 // and opens the menu on the first title. Whatever a command leaves on the screen, the next pass
-// draws over it, and the help key's RestartMainLoop lands here to begin such a pass.
+// draws over it. The help key's RestartMainLoop lands here: the help screen, then such a pass.
 #include "core/main_loop.h"
 
 #include <string>
@@ -15,10 +15,10 @@ namespace corvane {
 
 namespace {
 
-constexpr int kShadeAttr = 0x1B;         // light cyan on blue
+constexpr int kShadeAttr = 0x1B;  // light cyan on blue
 constexpr char kLightShade = '\xB0';
-constexpr int kMainFrameStyle = 3;      // double horizontal, single vertical lines
-constexpr int kMainCountColumn = 22;    // the menu writes the same line at 23
+constexpr int kMainFrameStyle = 3;    // double horizontal, single vertical lines
+constexpr int kMainCountColumn = 22;  // the menu writes the same line at 23
 constexpr char kQuitText[] = "Program Terminated by user.";
 
 // What the loop keeps for the whole run.
