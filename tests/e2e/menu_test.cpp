@@ -71,6 +71,10 @@ TEST(MenuOnTerminal, ArrowsMouseHelpAndQuit) {
   s.SendKeys({"Left", "Left", "Left"});
   ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
   EXPECT_TRUE(s.WaitUntil([&] { return s.Screen().find("STREET ADDRESS") == std::string::npos; }));
+  // The highlighted title is light grey on black in a bar of light grey on blue.
+  const std::string bar = s.CaptureEscapes().front();
+  EXPECT_NE(bar.find("\x1b[40m  Quit"), std::string::npos) << bar;
+  EXPECT_NE(bar.find("\x1b[44m"), std::string::npos) << bar;
 
   // The mouse: a click on " Create " opens it; a click outside cancels.
   Click(s, 1, 12);
