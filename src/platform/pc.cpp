@@ -21,7 +21,8 @@ std::uint8_t High(std::uint32_t v) { return static_cast<std::uint8_t>(v >> 8 & 0
 }  // namespace
 
 Pc::Pc(Host& host, PcOptions options)
-    : video(DefaultAdapter(host, options)),
+    : host_(host),
+      video(DefaultAdapter(host, options)),
       mouse(host.Caps().mouse),
       console(*this),
       keyboard(*this),
@@ -30,8 +31,7 @@ Pc::Pc(Host& host, PcOptions options)
       printer(*this),
       serial(*this),
       dos(),
-      store(),
-      host_(host) {}
+      store() {}
 
 // Keys go to the keyboard in the order typed; once one finds the buffer full, the keys behind it
 // wait too. Mouse events are never held up by waiting keys.

@@ -30,6 +30,9 @@ struct PcOptions {
 };
 
 class Pc {
+  // First, so that it is set before any device is built.
+  Host& host_;
+
  public:
   explicit Pc(Host& host, PcOptions options = {});
   Pc(const Pc&) = delete;
@@ -66,7 +69,6 @@ class Pc {
   std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset);
 
  private:
-  Host& host_;
   std::deque<HostEvent> pending_;
   std::int64_t lastPresentMs_ = -1000;
 };
