@@ -108,6 +108,17 @@ TEST(ConsoleTest, PrintNumberHasASignPositionAndATrailingBlank) {
   }
 }
 
+TEST(ConsoleTest, StreamingOutputIsPresentedWithoutWaits) {
+  TestRun t;
+  t.pc.console.Locate(1, 1);
+  for (int i = 0; i < 10; ++i) {
+    t.host.Sleep(20);  // output that takes time, as a report to a slow printer does
+    t.pc.console.Print(std::to_string(i));
+  }
+  EXPECT_GE(t.host.PresentCount(), 9);
+  EXPECT_EQ(t.RowText(1).substr(0, 10), "0123456789");
+}
+
 TEST(ConsoleTest, LocateCanHideTheCursor) {
   TestRun t;
   t.pc.console.Locate(12, 28, false);
