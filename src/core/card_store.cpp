@@ -80,10 +80,9 @@ void CardStore::MovePrevious() { table_.MovePrevious(); }
 void CardStore::SeekAtLeast(std::string_view key) { table_.SeekAtLeast(key); }
 
 StoreResult CardStore::Retrieve(CardRecord& buffer) {
-  std::vector<std::string> values;
-  TableResult r = table_.Retrieve(values);
+  TableResult r = table_.Retrieve(values_);
   if (r != TableResult::Ok) return FromTable(r);
-  for (std::size_t i = 0; i < buffer.fields.size(); ++i) buffer.Set(static_cast<int>(i), values[i]);
+  for (std::size_t i = 0; i < buffer.fields.size(); ++i) buffer.Set(static_cast<int>(i), values_[i]);
   return StoreResult::Ok;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -85,6 +86,7 @@ class CardStore {
 
  private:
   TableStore& table_;
+  std::vector<std::string> values_;  // Retrieve's values, kept so that a walk reuses their storage
 };
 
 // The card file in the current directory and its table.

@@ -8,8 +8,20 @@
 // the values that begin with a text are neighbours, and "SMITH " matches SMITH but not SMITHE. Only
 // the ranking of characters beyond ASCII differs from their code page 437 byte order.
 //
-// Journal. The default rollback journal with synchronous=FULL: a write is on disk when it returns,
-// a read-only file or folder needs no side files, and the file stays a single file at rest.
+// Journal. Write-ahead logging with synchronous=FULL while the file is open: a write is on disk
+// when it returns, and readers never block a writer (another Corvane on the same file included),
+// nor a writer readers. The last connection to close puts the file back into the rollback journal,
+// so that at rest it is one plain file that opens anywhere, even read-only in a folder where the
+// log's side files could not be made. A file opened read-only is left in the mode it has; one
+// left in write-ahead mode (after a crash) in a read-only folder is opened as immutable.
+//
+// Reads in a lease. Each statement outside a transaction takes and drops the file's locks and
+// checks whether the file changed: a few system calls that cost more than the query itself. So
+// reads run inside a read transaction that is kept for a short while (kReadLeaseMs) across
+// operations, and ended before every write, before the count is checked and when it has run its
+// time. Under write-ahead logging a kept read transaction holds up no writer; its snapshot is at
+// most a lease old when the next operation begins. The row a move lands on is kept with the lease
+// it was read in, so that Retrieve in the same lease needs no query of its own.
 //
 // Checking before writing. An existing file is looked at before the engine touches it (type,
 // permissions, the 100-byte header, the size the header promises), then read through the engine
@@ -23,6 +35,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -91,16 +105,27 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // A code page 437 value as it is stored: cut or blank-padded to the width, then UTF-8.
+// Bytes below 0x80 are the same in code page 437 and in UTF-8, both ways.
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string StoredText(std::string_view cp437, int width) {
   std::string v(cp437.substr(0, static_cast<std::size_t>(width)));
   v.resize(static_cast<std::size_t>(width), ' ');
-  return Cp437ToUtf8(v);
+  return IsAscii(v) ? v : Cp437ToUtf8(v);
 }
 
-std::string ShownValue(std::string_view utf8, int width) {
-  std::string v = Utf8ToCp437(utf8);
-  v.resize(static_cast<std::size_t>(width), ' ');
-  return v;
+// Into out (reusing its storage): the stored text as code page 437, exactly width characters.
+void ShownValue(std::string_view utf8, int width, std::string& out) {
+  if (IsAscii(utf8)) {
+    out.assign(utf8);
+  } else {
+    out = Utf8ToCp437(utf8);
+  }
+  out.resize(static_cast<std::size_t>(width), ' ');
 }
 
 TableResult WriteResult(int rc) {
@@ -202,14 +227,40 @@ std::string Reason(sqlite3* db, int rc) {
   }
 }
 
+// A read-only connection to a file in write-ahead mode whose side files cannot be made (a read-only
+// folder) cannot read it; the file's own header says whether it is in that mode.
+bool NeedsImmutable(sqlite3* db) {
+  int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  return (rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN;
+}
+
+// A path as a file: URI, with the characters that URIs reserve escaped.
+std::string UriPath(const std::string& path) {
+  std::string uri;
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
 }  // namespace
 
 // The prepared statements of one order: an index of the table, or rowid order before any index is
 // current. key is the index column's expression (the quoted column, or '' for rowid order).
+constexpr auto kReadLeaseMs = std::chrono::milliseconds(20);
+
 struct IndexPlan {
   std::string name;
   int column = -1;  // position in the table's columns; -1 for rowid order
   Statement first, last, nextEq, nextKey, prevEq, prevKey, seek;
+  // The same as nextEq and nextKey without the limit: kept stepping while a walk goes on.
+  Statement walkEq, walkKey;
 };
 
 struct TableStore::Impl {
@@ -217,6 +268,8 @@ struct TableStore::Impl {
   struct Hit {
     sqlite3_int64 rowid = 0;
     std::string key;
+    std::vector<std::string> row;  // the stored values, as read in lease `lease`
+    std::uint64_t lease = 0;
   };
   enum class Got { Row, None, Error };
 
@@ -231,7 +284,15 @@ struct TableStore::Impl {
   std::string currentName;
   Pos pos = Pos::Before;
   Hit at;  // the current row while pos is On
-  Statement selectRow, insertRow, updateRow, countRows, dataVersion, findName, indexesOfTable;
+  Statement selectRow, insertRow, updateRow, countRows, dataVersion, findName, indexesOfTable, beginRead, endRead;
+  bool leasing = false;  // the file is in write-ahead logging mode, where a lease holds up no writer
+  bool reading = false;  // a read lease is open
+  sqlite3_stmt* walk = nullptr;  // the walk's statement, stepping, or none
+  std::uint64_t walkLease = 0;
+  sqlite3_int64 walkRowid = 0;  // the row the walk's statement stands on
+  Hit scratch;  // a move's result before it lands
+  std::chrono::steady_clock::time_point readSince;
+  std::uint64_t lease = 0;  // counts the leases; 0 is none
   std::int64_t count = 0;
   std::int64_t version = -1;
   std::string lastError;
@@ -239,15 +300,22 @@ struct TableStore::Impl {
   ~Impl() { CloseDb(); }
 
   void CloseDb() {
+    EndRead();
+    // Fails, harmlessly, while another connection has the file open: the last one does it.
+    if (db && leasing && !readOnly) Exec("PRAGMA journal_mode = DELETE");
     plans.clear();
     rowidPlan = IndexPlan{};
     plan = &rowidPlan;
     currentName.clear();
-    for (Statement* s : {&selectRow, &insertRow, &updateRow, &countRows, &dataVersion, &findName, &indexesOfTable})
+    EndRead();
+    for (Statement* s : {&selectRow, &insertRow, &updateRow, &countRows, &dataVersion, &findName, &indexesOfTable,
+                         &beginRead, &endRead})
       s->reset();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
     pos = Pos::Before;
+    at = Hit{};
+    leasing = false;
     count = 0;
     version = -1;
   }
@@ -356,10 +424,45 @@ struct TableStore::Impl {
     findName = Prepare("SELECT type, tbl_name FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
     indexesOfTable = Prepare("SELECT il.name, ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
                              "WHERE il.name = ?2 COLLATE NOCASE AND (SELECT count(*) FROM pragma_index_info(il.name)) = 1");
-    if (!selectRow || !insertRow || !updateRow || !countRows || !dataVersion || !findName || !indexesOfTable)
+    beginRead = Prepare("BEGIN");
+    endRead = Prepare("COMMIT");
+    if (!selectRow || !insertRow || !updateRow || !countRows || !dataVersion || !findName || !indexesOfTable ||
+        !beginRead || !endRead)
       return lastError;
     if (!PreparePlan(rowidPlan, "", -1)) return lastError;
     return {};
+  }
+
+  // --- the read lease ------------------------------------------------------------------------------
+
+  // Makes sure a read lease is open and not past its time.
+  void BeginRead() {
+    if (!leasing) return;
+    auto now = std::chrono::steady_clock::now();
+    if (reading && now - readSince < kReadLeaseMs) return;
+    EndRead();
+    Use u(beginRead.get());
+    if (u.Step() != SQLITE_DONE) return;  // the reads then run on their own
+    reading = true;
+    readSince = now;
+    ++lease;
+  }
+
+  void EndRead() {
+    StopWalk();
+    if (!reading) return;
+    reading = false;
+    Use u(endRead.get());
+    if (u.Step() != SQLITE_DONE && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  // Puts a writable file into write-ahead logging; true when the file is (now) in that mode.
+  bool UseWriteAheadLog() {
+    if (!readOnly) Exec("PRAGMA journal_mode = WAL");
+    Statement mode = Prepare("PRAGMA journal_mode");
+    if (!mode) return false;
+    Use u(mode.get());
+    return u.Step() == SQLITE_ROW && u.ColumnText(0) == "wal";
   }
 
   std::string Recount() {
@@ -385,7 +488,7 @@ struct TableStore::Impl {
     p.column = column;
     std::string t = QuoteName(table);
     std::string key = column < 0 ? std::string("''") : QuoteName(columns[static_cast<std::size_t>(column)].name);
-    std::string head = "SELECT rowid, " + key + " FROM " + t;
+    std::string head = "SELECT rowid, " + key + ", " + Columns() + " FROM " + t;
     std::string by = index.empty() ? "" : " INDEXED BY " + QuoteName(index);
     std::string up = " ORDER BY " + key + ", rowid LIMIT 1", down = " ORDER BY " + key + " DESC, rowid DESC LIMIT 1";
     auto prepare = [&](Statement& s, const std::string& rest) {
@@ -395,21 +498,28 @@ struct TableStore::Impl {
       if (!s && !by.empty()) s = Prepare(head + rest);
       return s != nullptr;
     };
-    return prepare(p.first, up) && prepare(p.last, down) &&
+    const std::string byRowid = " WHERE " + key + " = ?1 AND rowid > ?2 ORDER BY rowid";
+    return prepare(p.walkEq, byRowid) && prepare(p.walkKey, " WHERE " + key + " > ?1 ORDER BY " + key + ", rowid") &&
+           prepare(p.first, up) && prepare(p.last, down) &&
            prepare(p.nextEq, " WHERE " + key + " = ?1 AND rowid > ?2 ORDER BY rowid LIMIT 1") &&
            prepare(p.nextKey, " WHERE " + key + " > ?1" + up) &&
            prepare(p.prevEq, " WHERE " + key + " = ?1 AND rowid < ?2 ORDER BY rowid DESC LIMIT 1") &&
            prepare(p.prevKey, " WHERE " + key + " < ?1" + down) && prepare(p.seek, " WHERE " + key + " >= ?1" + up);
   }
 
-  Got Fetch(sqlite3_stmt* s, const std::string* key, std::optional<sqlite3_int64> id, Hit& hit) {
-    Use u(s);
-    if (key) u.Text(1, *key);
-    if (id) u.Int(2, *id);
-    int rc = u.Step();
+  // Steps a move's statement once; a row goes into hit.
+  Got StepInto(sqlite3_stmt* s, Hit& hit) {
+    int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
-      hit.rowid = u.ColumnInt(0);
-      hit.key = u.ColumnText(1);
+      hit.rowid = sqlite3_column_int64(s, 0);
+      auto text = [s](int i) {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string_view();
+      };
+      hit.key.assign(text(1));
+      hit.row.resize(columns.size());
+      for (std::size_t i = 0; i < columns.size(); ++i) hit.row[i].assign(text(static_cast<int>(i + 2)));
+      hit.lease = reading ? lease : 0;
       return Got::Row;
     }
     if (rc == SQLITE_DONE) return Got::None;
@@ -417,29 +527,78 @@ struct TableStore::Impl {
     return Got::Error;
   }
 
+  Got Fetch(sqlite3_stmt* s, const std::string* key, std::optional<sqlite3_int64> id, Hit& hit) {
+    StopWalk();
+    Use u(s);
+    if (key) u.Text(1, *key);
+    if (id) u.Int(2, *id);
+    return StepInto(s, hit);
+  }
+
   // Takes the result of a move: a row becomes current; none gives the state ifNone; a failed query
-  // leaves the position as it was.
+  // leaves the position as it was. The hit's storage is kept for the next move.
   void Land(Got got, Hit& hit, Pos ifNone) {
     if (got == Got::Error) return;
     if (got == Got::Row) {
-      at = std::move(hit);
+      std::swap(at, hit);
       pos = Pos::On;
     } else {
       pos = ifNone;
     }
   }
 
+  // --- the walk: MoveNext after MoveNext steps one kept statement -------------------------------
+
+  // The walk is good while its statement stands on the current row, in the current lease.
+  bool Walking() const { return walk != nullptr && reading && walkLease == lease && pos == Pos::On && walkRowid == at.rowid; }
+
+  void StopWalk() {
+    if (walk) sqlite3_reset(walk);
+    walk = nullptr;
+  }
+
+  Got StartWalk(sqlite3_stmt* s, bool withRowid) {
+    StopWalk();
+    sqlite3_bind_text(s, 1, at.key.data(), static_cast<int>(at.key.size()), SQLITE_TRANSIENT);
+    if (withRowid) sqlite3_bind_int64(s, 2, at.rowid);
+    walk = s;
+    walkLease = lease;
+    return StepInto(s, scratch);
+  }
+
+  // The next row of the walk: the rest of the run of equal keys, then the keys after it.
+  Got WalkNext() {
+    Got got = Walking() ? StepInto(walk, scratch) : StartWalk(plan->walkEq.get(), true);
+    if (got == Got::None && walk == plan->walkEq.get()) got = StartWalk(plan->walkKey.get(), false);
+    if (got == Got::Row) {
+      walkRowid = scratch.rowid;
+    } else {
+      StopWalk();
+    }
+    return got;
+  }
+
   void First() {
+    BeginRead();
     Hit hit;
     Land(Fetch(plan->first.get(), nullptr, {}, hit), hit, Pos::After);
   }
   void Last() {
+    BeginRead();
     Hit hit;
     Land(Fetch(plan->last.get(), nullptr, {}, hit), hit, Pos::After);
   }
   void Next() {
     if (pos == Pos::Before) return First();
     if (pos == Pos::After) return;
+    BeginRead();
+    if (reading) {
+      // Inside a lease the statements may stay open: a walk costs one step a card.
+      Got got = WalkNext();
+      Land(got, scratch, Pos::After);
+      if (got == Got::Row) walkRowid = at.rowid;
+      return;
+    }
     Hit hit;
     Got got = Fetch(plan->nextEq.get(), &at.key, at.rowid, hit);
     if (got == Got::None) got = Fetch(plan->nextKey.get(), &at.key, {}, hit);
@@ -447,6 +606,7 @@ struct TableStore::Impl {
   }
   void Previous() {
     if (pos == Pos::After) return Last();
+    BeginRead();
     Hit hit;
     if (pos == Pos::Before) {
       // Stays before the first card, except that an empty table is past the end after any move.
@@ -459,6 +619,7 @@ struct TableStore::Impl {
   }
   void Seek(std::string_view cp437) {
     std::string key = Cp437ToUtf8(cp437);
+    BeginRead();
     Hit hit;
     Land(Fetch(plan->seek.get(), &key, {}, hit), hit, Pos::After);
   }
@@ -470,6 +631,7 @@ struct TableStore::Impl {
       at.key.clear();
       return true;
     }
+    BeginRead();
     Use u(selectRow.get());
     u.Int(1, at.rowid);
     int rc = u.Step();
@@ -483,6 +645,7 @@ struct TableStore::Impl {
 
   // The single-column index of the table by that name, with its column's position; -1 if none.
   int IndexedColumn(std::string_view index, std::string& storedName) {
+    BeginRead();
     Use u(indexesOfTable.get());
     u.Text(1, table).Text(2, index);
     if (u.Step() != SQLITE_ROW) return -1;
@@ -491,6 +654,7 @@ struct TableStore::Impl {
   }
 
   TableResult Write(sqlite3_stmt* s, std::span<const std::string> values, std::vector<std::string>& stored) {
+    EndRead();
     stored.clear();
     for (std::size_t i = 0; i < columns.size(); ++i)
       stored.push_back(StoredText(i < values.size() ? std::string_view(values[i]) : std::string_view(), columns[i].width));
@@ -527,19 +691,29 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   m.table = std::string(table);
   m.columns.assign(columns.begin(), columns.end());
   m.readOnly = probe.exists && !probe.writable;
-  int flags = SQLITE_OPEN_EXRESCODE |
+  // One thread uses the connection: the engine's own locking of it would only cost time.
+  int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX |
               (m.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (probe.exists ? 0 : SQLITE_OPEN_CREATE));
   int rc = sqlite3_open_v2(fileName.c_str(), &m.db, flags, nullptr);
   bool created = !probe.exists;
+  if (rc == SQLITE_OK && m.readOnly && NeedsImmutable(m.db)) {
+    sqlite3_close_v2(m.db);
+    m.db = nullptr;
+    rc = sqlite3_open_v2(("file:" + UriPath(fileName) + "?immutable=1").c_str(), &m.db, flags | SQLITE_OPEN_URI, nullptr);
+  }
   if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
   sqlite3_busy_timeout(m.db, m.busyTimeoutMs);
   // A file that could be opened for reading only (SQLite fell back) is read-only too.
   if (sqlite3_db_readonly(m.db, "main") == 1) m.readOnly = true;
-  rc = m.Exec("PRAGMA synchronous = FULL");
+  // Reads through a memory map: a page the kernel has cached costs no system call, so a seek
+  // costs about the same in a big file as in a small one. The engine only ever reads through the
+  // map; writes go through the file as before.
+  rc = m.Exec("PRAGMA synchronous = FULL; PRAGMA cache_size = -32768; PRAGMA mmap_size = 1073741824");
   if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
   std::string reason = m.EnsureTable();
   if (reason.empty()) reason = m.PrepareCommon();
   if (reason.empty()) reason = m.Recount();
+  if (reason.empty()) m.leasing = m.UseWriteAheadLog();
   if (!reason.empty()) {
     bool busy = reason == Reason(nullptr, SQLITE_BUSY);
     return refuse(reason, busy ? TableResult::Busy : TableResult::Failed, created);
@@ -555,6 +729,7 @@ bool TableStore::ReadOnly() const { return impl_->db != nullptr && impl_->readOn
 TableResult TableStore::CreateIndex(std::string_view index, std::string_view column, bool unique) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
+  m.EndRead();
   {
     Use u(m.findName.get());
     u.Text(1, index);
@@ -586,6 +761,7 @@ TableResult TableStore::SetIndex(std::string_view index) {
     if (!m.PreparePlan(p, storedName, col)) return TableResult::Failed;
     found = m.plans.emplace(storedName, std::move(p)).first;
   }
+  m.StopWalk();
   IndexPlan* previous = m.plan;
   m.plan = &found->second;
   if (!m.ReloadKey()) {
@@ -620,16 +796,23 @@ TableResult TableStore::Retrieve(std::vector<std::string>& values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (m.pos != Impl::Pos::On) return TableResult::NoCurrentRow;
-  Use u(m.selectRow.get());
-  u.Int(1, m.at.rowid);
-  int rc = u.Step();
-  if (rc == SQLITE_DONE) return TableResult::NoCurrentRow;
-  if (rc != SQLITE_ROW) {
-    m.lastError = sqlite3_errmsg(m.db);
-    return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+  m.BeginRead();
+  if (!m.reading || m.at.lease != m.lease) {
+    // Read in another lease, or without one: read it again.
+    Use u(m.selectRow.get());
+    u.Int(1, m.at.rowid);
+    int rc = u.Step();
+    if (rc == SQLITE_DONE) return TableResult::NoCurrentRow;
+    if (rc != SQLITE_ROW) {
+      m.lastError = sqlite3_errmsg(m.db);
+      return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+    }
+    m.at.row.resize(m.columns.size());
+    for (std::size_t i = 0; i < m.columns.size(); ++i) m.at.row[i] = u.ColumnText(static_cast<int>(i));
+    m.at.lease = m.reading ? m.lease : 0;
   }
   values.resize(m.columns.size());
-  for (std::size_t i = 0; i < m.columns.size(); ++i) values[i] = ShownValue(u.ColumnText(static_cast<int>(i)), m.columns[i].width);
+  for (std::size_t i = 0; i < m.columns.size(); ++i) ShownValue(m.at.row[i], m.columns[i].width, values[i]);
   return TableResult::Ok;
 }
 
@@ -642,6 +825,8 @@ TableResult TableStore::Insert(std::span<const std::string> values) {
   if (r != TableResult::Ok) return r;
   ++m.count;
   m.at.rowid = sqlite3_last_insert_rowid(m.db);
+  m.at.row = stored;
+  m.at.lease = 0;
   m.at.key = m.plan->column < 0 ? std::string() : stored[static_cast<std::size_t>(m.plan->column)];
   m.pos = Impl::Pos::On;
   return r;
@@ -656,6 +841,8 @@ TableResult TableStore::Update(std::span<const std::string> values) {
   TableResult r = m.Write(m.updateRow.get(), values, stored);
   if (r != TableResult::Ok) return r;
   if (sqlite3_changes(m.db) == 0) return TableResult::NoCurrentRow;
+  m.at.row = stored;
+  m.at.lease = 0;
   if (m.plan->column >= 0) m.at.key = stored[static_cast<std::size_t>(m.plan->column)];
   return r;
 }
@@ -663,6 +850,7 @@ TableResult TableStore::Update(std::span<const std::string> values) {
 std::int64_t TableStore::Count() {
   Impl& m = *impl_;
   if (!m.db) return 0;
+  m.EndRead();  // the check must see the file as it is now
   std::int64_t v = m.version;
   {
     Use u(m.dataVersion.get());

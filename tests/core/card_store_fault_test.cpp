@@ -80,11 +80,11 @@ TEST_P(UnusableFileTest, IsRefusedWithTheReasonAndLeftAsItWas) {
   EXPECT_NE(error.find("cannot open " + folder.File() + ": "), std::string::npos) << error;
   EXPECT_NE(error.find(expectedReason), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
-  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
   EXPECT_FALSE(std::filesystem::exists(folder.File() + "-journal"));
   // Every later operation fails the same way, without harm.
   EXPECT_EQ(s.store.Insert(Card({"X"})), StoreResult::NotOpen);
-  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusableFileTest, ::testing::ValuesIn(kBadFiles),
@@ -114,7 +114,7 @@ TEST(CardStoreFaults, ATableOfThatNameWithOtherColumnsIsRefused) {
   std::string error;
   EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
   EXPECT_NE(error.find("card fields"), std::string::npos) << error;
-  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
 // Appends a complaint when a condition does not hold; the checks below run in a child process.
@@ -141,7 +141,8 @@ TEST(CardStoreFaults, AReadOnlyFileOpensReadOnlyAndEveryWriteSaysSo) {
     Complaints c;
     OpenedStore s;
     std::string error;
-    c.Expect(OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok, "open: " + error);
+    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
+    c.Expect(opened, "open: " + error);
     c.Expect(s.store.ReadOnly(), "not read-only");
     c.Expect(s.store.CardCount() == 20, "count");
     c.Expect(s.store.CreateIndex("Names", "Heading1", false) == StoreResult::Exists, "existing index");
@@ -158,7 +159,7 @@ TEST(CardStoreFaults, AReadOnlyFileOpensReadOnlyAndEveryWriteSaysSo) {
     return c.text;
   });
   EXPECT_EQ(complaints, "");
-  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
 TEST(CardStoreFaults, AFileInAReadOnlyFolderOpensReadOnly) {
@@ -175,14 +176,42 @@ TEST(CardStoreFaults, AFileInAReadOnlyFolderOpensReadOnly) {
     Complaints c;
     OpenedStore s;
     std::string error;
-    c.Expect(OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok, "open: " + error);
+    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
+    c.Expect(opened, "open: " + error);
     c.Expect(s.store.ReadOnly(), "not read-only");
     c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
     c.Expect(s.store.CardCount() == 3, "count");
     return c.text;
   });
   EXPECT_EQ(complaints, "");
-  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+}
+
+TEST(CardStoreFaults, AWriteAheadFileInAReadOnlyFolderOpensReadOnly) {
+  StoreFolder folder;
+  MakeStore(folder.File(), 4);
+  Child other({HelperPath("store_locker"), folder.File(), "wal"});
+  ASSERT_EQ(other.Wait(), 0);
+  OpenFolderToAll(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  std::string before = FileBytes(folder.File());
+  std::string complaints = RunAsOrdinaryUser([&] {
+    Complaints c;
+    OpenedStore s;
+    std::string error;
+    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
+    c.Expect(opened, "open: " + error);
+    c.Expect(s.store.ReadOnly(), "not read-only");
+    c.Expect(s.store.CardCount() == 4, "count");
+    c.Expect(s.store.SetIndex("Names") == StoreResult::Ok, "set index");
+    s.store.SeekAtLeast("NAME2");
+    CardRecord card;
+    c.Expect(s.store.Retrieve(card) == StoreResult::Ok && card[HEADING1] == Padded("NAME2", 20), "seek");
+    c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
+    return c.text;
+  });
+  EXPECT_EQ(complaints, "");
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
 TEST(CardStoreFaults, AnUnreadableFileIsRefused) {
@@ -194,7 +223,8 @@ TEST(CardStoreFaults, AnUnreadableFileIsRefused) {
     Complaints c;
     OpenedStore s;
     std::string error;
-    c.Expect(OpenCardFile(s.store, &error, folder.File()) != StoreResult::Ok, "opened");
+    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
+    c.Expect(!opened, "opened");
     c.Expect(error.find("ermission denied") != std::string::npos, "reason: " + error);
     return c.text;
   });
@@ -209,7 +239,8 @@ TEST(CardStoreFaults, NoFileIsMadeInAFolderThatCannotBeWritten) {
     Complaints c;
     OpenedStore s;
     std::string error;
-    c.Expect(OpenCardFile(s.store, &error, folder.File()) != StoreResult::Ok, "opened");
+    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
+    c.Expect(!opened, "opened");
     c.Expect(error.find("cannot open " + folder.File()) != std::string::npos, "reason: " + error);
     return c.text;
   });
@@ -230,7 +261,7 @@ TEST(CardStoreFaults, AFileLockedPastTheWaitIsRefusedAndLeftAsItWas) {
   EXPECT_NE(error.find("locked"), std::string::npos) << error;
   locker.CloseInput();
   EXPECT_EQ(locker.Wait(), 0);
-  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
 TEST(CardStoreFaults, AWriteLockOfAnotherProgramIsWaitedForThenReported) {

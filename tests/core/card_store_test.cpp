@@ -45,27 +45,42 @@ TEST_F(CardStoreTest, FirstStartCreatesTheFileTheTableAndTheNineIndexes) {
   }
 }
 
-TEST_F(CardStoreTest, SecondStartKeepsCardsAndIndexesAndDoesNotWriteTheFile) {
-  Add({"SMITH", "JOHN", "1 MAIN ST", "SPRINGFIELD", "IL", "62701", "FRIEND", "555-1234", "555-9876"});
-  Add({"JONES", "MARY"});
-  s.store.CloseStore();
-  std::string before = FileBytes(folder.File());
+// Every card under every index, in index order: what a second start must leave as it was.
+std::vector<std::string> WalkAllIndexes(CardStore& store) {
+  std::vector<std::string> seen;
+  for (const CardField& f : kCardFields) {
+    EXPECT_EQ(store.SetIndex(f.index), StoreResult::Ok);
+    CardRecord card;
+    for (store.MoveFirst(); !store.AtEnd(); store.MoveNext()) {
+      EXPECT_EQ(store.Retrieve(card), StoreResult::Ok);
+      std::string all = f.index;
+      for (const std::string& field : card.fields) all += "|" + field;
+      seen.push_back(all);
+    }
+  }
+  return seen;
+}
 
-  OpenedStore again;
-  std::string error;
-  ASSERT_EQ(OpenCardFile(again.store, &error, folder.File()), StoreResult::Ok) << error;
-  for (const CardField& f : kCardFields) EXPECT_EQ(again.store.CreateIndex(f.index, f.indexColumn, false), StoreResult::Exists);
-  EXPECT_EQ(again.store.CardCount(), 2);
-  ASSERT_EQ(again.store.SetIndex("Names"), StoreResult::Ok);
-  again.store.MoveFirst();
-  CardRecord card;
-  ASSERT_EQ(again.store.Retrieve(card), StoreResult::Ok);
-  EXPECT_EQ(card[HEADING1], Padded("JONES", 20));
-  again.store.MoveNext();
-  ASSERT_EQ(again.store.Retrieve(card), StoreResult::Ok);
-  EXPECT_EQ(card, Card({"SMITH", "JOHN", "1 MAIN ST", "SPRINGFIELD", "IL", "62701", "FRIEND", "555-1234", "555-9876"}));
-  again.store.CloseStore();
-  EXPECT_EQ(FileBytes(folder.File()), before);
+TEST_F(CardStoreTest, SecondStartKeepsCardsAndIndexes) {
+  Add({"SMITH", "JOHN", "1 MAIN ST", "SPRINGFIELD", "IL", "62701", "FRIEND", "555-1234", "555-9876"});
+  Add({"JONES", "MARY", "9 ELM ST", "", "", "", "", "", "555-0000"});
+  Add({"ADAMS", "MARY"});
+  const std::vector<std::string> before = WalkAllIndexes(s.store);
+  s.store.CloseStore();
+
+  for (int start = 2; start <= 3; ++start) {
+    OpenedStore again;
+    std::string error;
+    ASSERT_EQ(OpenCardFile(again.store, &error, folder.File()), StoreResult::Ok) << error;
+    for (const CardField& f : kCardFields)
+      EXPECT_EQ(again.store.CreateIndex(f.index, f.indexColumn, false), StoreResult::Exists);
+    EXPECT_EQ(again.store.CardCount(), 3);
+    EXPECT_EQ(WalkAllIndexes(again.store), before) << "start " << start;
+    EXPECT_EQ(again.table.IntegrityCheck(), "ok");
+  }
+  // At rest the card file is one plain file again.
+  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-shm"));
 }
 
 TEST_F(CardStoreTest, EmptyTableGivesTheEndStateAfterEveryMoveAndKeepsTheBuffer) {

@@ -232,7 +232,7 @@ TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
   EXPECT_FALSE(ranOut);  // it never waited for the key
   EXPECT_NE(result.status, 0);
   EXPECT_EQ(result.message, "corvane: cannot open Listings.dat: not a database");
-  EXPECT_EQ(FileBytes(folder.File()), before);
+  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
   EXPECT_EQ(t.ScreenText(17, 19, 40), "  Loading index files... Please wait... ");
 }
 

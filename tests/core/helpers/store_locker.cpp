@@ -4,6 +4,7 @@
 //
 //   store_locker FILE immediate   a write lock: others may read, not write
 //   store_locker FILE exclusive   others may neither read nor write
+//   store_locker FILE wal         puts the file into write-ahead mode, which stays after it ends
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -14,7 +15,14 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 1;
-  std::string begin = std::strcmp(argv[2], "exclusive") == 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+  if (std::strcmp(argv[2], "wal") == 0) {
+    int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? 0 : 1;
+  }
+  // Exclusive locking mode keeps even write-ahead-log readers out.
+  std::string begin = std::strcmp(argv[2], "exclusive") == 0 ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE"
+                                                              : "BEGIN IMMEDIATE";
   if (sqlite3_exec(db, begin.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
   if (write(STDOUT_FILENO, "locked\n", 7) != 7) return 1;
   char c;
