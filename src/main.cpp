@@ -1,5 +1,10 @@
 // Corvane on a real terminal.
+//
+// The terminal is set up before the run and given back after it on every way out: the normal end,
+// an error that unwinds the run (shown after the terminal is restored, so it can be read), and the
+// signals and crashes the terminal host catches itself.
 #include <cstdio>
+#include <exception>
 
 #include "core/program.h"
 #include "platform/host/terminal_host.h"
@@ -14,9 +19,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   corvane::ProgramResult result;
-  {
+  try {
     corvane::Pc pc(*host);
     result = corvane::RunProgram(pc, corvane::CommandLineText(argc, argv));
+  } catch (const std::exception& e) {
+    host->Restore();
+    std::fprintf(stderr, "corvane: stopped by an internal error: %s\n", e.what());
+    return 70;  // EX_SOFTWARE
   }
   host->Restore();
   if (!result.message.empty()) std::fprintf(result.status == 0 ? stdout : stderr, "%s\n", result.message.c_str());

@@ -367,6 +367,8 @@ TEST(Terminal, CursorIsPlacedAndInsertAndOverwriteLookDifferent) {
 // What the terminal must be given back: the alternate screen left, the cursor shown in its usual
 // shape, mouse reporting off, and the shell's own output readable after the program.
 void ExpectRestored(TmuxSession& tmux) {
+  // The raw recording runs a little behind the screen: wait until it has the shell's line too.
+  EXPECT_TRUE(tmux.WaitUntil([&] { return tmux.Raw().find("DONE status=") != std::string::npos; }));
   const std::string raw = tmux.Raw();
   const auto tail = raw.rfind("READY pid ");
   ASSERT_NE(tail, std::string::npos);
@@ -404,6 +406,24 @@ TEST_P(TerminalSignal, RestoresTheTerminalAndExitsWithTheSignal) {
   ASSERT_EQ(kill(pid, sig), 0);
   ASSERT_TRUE(probe.tmux().WaitFor("DONE status=" + std::to_string(128 + sig)));
   ExpectRestored(probe.tmux());
+}
+
+TEST(Terminal, ACrashStillRestoresTheTerminal) {
+  const struct {
+    const char* option;
+    int sig;
+  } cases[] = {{"--abort=!", SIGABRT}, {"--segv=!", SIGSEGV}};
+  for (const auto& c : cases) {
+    Probe probe("xterm-256color", {{"ASAN_OPTIONS", "handle_segv=0:handle_abort=0"}},
+                std::string("PROBE ") + c.option + "; echo DONE status=$?; exec sleep 60");
+    ASSERT_TRUE(probe.Ready()) << c.option;
+    probe.tmux().SendKeys({"!"});
+    // The crash goes on to its usual end: the shell sees the signal's status.
+    ASSERT_TRUE(probe.tmux().WaitFor("DONE status=" + std::to_string(128 + c.sig))) << c.option << "\n"
+                                                                                  << probe.tmux().Screen();
+    SCOPED_TRACE(c.option);
+    ExpectRestored(probe.tmux());
+  }
 }
 
 TEST(Terminal, CtrlCIsAKeyNotAnInterrupt) {

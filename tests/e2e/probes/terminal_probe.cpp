@@ -9,10 +9,14 @@
 //   row 20:    "mode overwrite" or "mode insert" (Ins toggles; the cursor at row 20, col 40 is an
 //              underline in overwrite mode and a block in insert mode)
 //   row 22:    the last event: "#<n> key <ch> <scan> alt <0|1>" or "#<n> mouse <row> <col> <buttons>"
-// The probe ends on the character given by --quit=<c> ('~' by default).
+// The probe ends on the character given by --quit=<c> ('~' by default). With --abort=<c> that
+// character makes it abort (a crash the terminal host must survive), with --segv=<c> fault on a
+// bad address.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -68,9 +72,11 @@ std::string Hex(int v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char quit = '~';
+  char quit = '~', abortKey = 0, segvKey = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--quit=", 7) == 0 && argv[i][7]) quit = argv[i][7];
+    if (std::strncmp(argv[i], "--abort=", 8) == 0 && argv[i][8]) abortKey = argv[i][8];
+    if (std::strncmp(argv[i], "--segv=", 7) == 0 && argv[i][7]) segvKey = argv[i][7];
   }
   std::string error;
   auto host = corvane::TerminalHost::Open(error);
@@ -93,6 +99,8 @@ int main(int argc, char** argv) {
       if (const auto key = pc.keyboard.Peek()) {
         pc.keyboard.Read();
         if (key->ch == static_cast<std::uint8_t>(quit)) break;
+        if (abortKey && key->ch == static_cast<std::uint8_t>(abortKey)) std::abort();
+        if (segvKey && key->ch == static_cast<std::uint8_t>(segvKey)) std::raise(SIGSEGV);
         if (key->ch == 0 && key->scan == corvane::scan::kIns) ShowMode(pc, insert = !insert);
         ShowEvent(pc, ++events,
                   "key " + Hex(key->ch) + " " + Hex(key->scan) + " alt " + (pc.keyboard.AltDown() ? "1" : "0"));

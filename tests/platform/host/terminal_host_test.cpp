@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+// ncurses keeps a small block for each newterm that delscreen does not give back; this program
+// opens many terminals, so LeakSanitizer would report it. It is ncurses' own, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+
 namespace corvane {
 namespace {
 
