@@ -157,7 +157,7 @@ std::string KeyEvent(int ch, int scan, bool alt = false) {
 
 class TerminalOnTerm : public ::testing::TestWithParam<std::string> {};
 
-INSTANTIATE_TEST_SUITE_P(Terms, TerminalOnTerm, ::testing::Values("xterm-256color", "tmux-256color"));
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalOnTerm, ::testing::Values("xterm-256color", "tmux-256color", "screen-256color"));
 
 TEST_P(TerminalOnTerm, AllCodePageGlyphsShowAsTheirCharacters) {
   Probe probe(GetParam());

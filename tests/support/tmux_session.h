@@ -10,7 +10,7 @@
 // Keys: SendKeys takes tmux key names ("Enter", "Escape", "F1", "C-n", "M-a", "Home", "BTab", or
 // plain text); SendLiteral sends exact bytes (escape sequences, mouse reports).
 //
-//   TmuxSession s({.command = Probe("terminal_probe")});
+//   TmuxSession s({.command = ProbePath("terminal_probe")});
 //   ASSERT_TRUE(s.WaitFor("READY"));
 //   s.SendKeys({"F1"});
 //   EXPECT_TRUE(s.WaitFor("key 00 3B"));
