@@ -142,18 +142,24 @@ std::string Capability(const char* name) {
   return value;
 }
 
-std::string CursorStyleBytes(int style) {
+// The cursor's shape: DECSCUSR through the terminal's Ss where it has one, else as xterm spells it;
+// the Linux console has a sequence of its own (6 block, 2 underline, 0 its default).
+bool IsLinuxConsole(const std::string& term) { return term.rfind("linux", 0) == 0; }
+
+std::string CursorStyleBytes(const std::string& term, int style) {
   const std::string ss = Capability("Ss");
   if (!ss.empty()) {
     const char* text = tiparm(ss.c_str(), style);
     if (text) return text;
   }
+  if (IsLinuxConsole(term)) return style == 2 ? "\x1b[?6c" : "\x1b[?2c";
   return "\x1b[" + std::to_string(style) + " q";
 }
 
-std::string CursorResetBytes() {
+std::string CursorResetBytes(const std::string& term) {
   const std::string se = Capability("Se");
-  return se.empty() ? std::string("\x1b[0 q") : se;
+  if (!se.empty()) return se;
+  return IsLinuxConsole(term) ? "\x1b[?0c" : "\x1b[0 q";
 }
 
 CursesKeys TheCursesKeys() {
@@ -183,6 +189,7 @@ bool SameFrame(const Frame& a, const Frame& b) {
 
 struct TerminalHost::Impl {
   SCREEN* screen = nullptr;
+  std::string term;  // the terminal's type, as TERM names it
   FILE* in = nullptr;
   FILE* out = nullptr;
   int inFd = -1;
@@ -211,7 +218,7 @@ struct TerminalHost::Impl {
   std::array<std::string, 2> comPath;
 
   ~Impl();
-  bool Start(const TerminalOptions& options, const std::string& term, std::string& error);
+  bool Start(const TerminalOptions& options, const std::string& termName, std::string& error);
   void SetUpColours();
   void Emit(const std::string& bytes);
   void SetUpMouse();
@@ -248,8 +255,9 @@ TerminalHost::Impl::~Impl() {
   if (out) std::fclose(out);
 }
 
-bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string& term, std::string& error) {
+bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string& termName, std::string& error) {
   inFd = options.inFd;
+  term = termName;
   termios modes{};
   const bool haveModes = tcgetattr(inFd, &modes) == 0;
   const int inCopy = dup(options.inFd), outCopy = dup(options.outFd);
@@ -324,7 +332,7 @@ void TerminalHost::Impl::Emit(const std::string& bytes) {
 }
 
 void TerminalHost::Impl::PrepareSignalRestore(const termios* modes) {
-  std::string bytes = Capability("sgr0") + kMouseOff + CursorResetBytes() + Capability("cnorm") +
+  std::string bytes = Capability("sgr0") + kMouseOff + CursorResetBytes(term) + Capability("cnorm") +
                       Capability("rmkx") + Capability("rmcup");
   SignalRestore& r = g_signalRestore;
   r.armed = 0;
@@ -344,7 +352,7 @@ void TerminalHost::Impl::Restore() {
   if (mouseOn) mousemask(0, nullptr);
   wnoutrefresh(stdscr);
   doupdate();
-  Emit(std::string(mouseOn ? kMouseOff : "") + CursorResetBytes());
+  Emit(std::string(mouseOn ? kMouseOff : "") + CursorResetBytes(term));
   curs_set(1);
   endwin();
   std::fflush(out);
@@ -492,7 +500,7 @@ void TerminalHost::Impl::EmitCursorStyle(const Frame& frame) {
   if (!frame.cursorVisible) return;
   const int style = CursorStyleFor(frame.cursorStart, frame.cursorEnd);
   if (style == cursorStyle) return;
-  Emit(CursorStyleBytes(style));
+  Emit(CursorStyleBytes(term, style));
   cursorStyle = style;
 }
 

@@ -187,19 +187,33 @@ TEST_F(PtyTerminal, CapsFollowTheTerminalAndNoColor) {
 }
 
 TEST_F(PtyTerminal, CursorShapeShowsInsertAndOverwrite) {
-  host_ = Open();
-  Frame frame = TextFrame("", 0);
-  frame.cursorVisible = true;
-  frame.cursorRow = 4;
-  frame.cursorCol = 7;
-  frame.cursorStart = 6;
-  host_->Present(frame);
-  std::string sent = Output();
-  EXPECT_NE(sent.find("\x1b[4 q"), std::string::npos);  // overwrite: underline
-  EXPECT_NE(sent.find("\x1b[5;8H"), std::string::npos);  // placed
-  frame.cursorStart = 0;
-  host_->Present(frame);
-  EXPECT_NE(Output().find("\x1b[2 q"), std::string::npos);  // insert: block
+  const struct {
+    const char* term;
+    const char* underline;
+    const char* block;
+  } cases[] = {
+      {"xterm-256color", "\x1b[4 q", "\x1b[2 q"},
+      {"tmux-256color", "\x1b[4 q", "\x1b[2 q"},
+      {"linux", "\x1b[?2c", "\x1b[?6c"},  // the console's own cursor sequence
+  };
+  for (const auto& c : cases) {
+    host_ = Open(c.term);
+    ASSERT_TRUE(host_) << c.term;
+    Frame frame = TextFrame("", 0);
+    frame.cursorVisible = true;
+    frame.cursorRow = 4;
+    frame.cursorCol = 7;
+    frame.cursorStart = 6;
+    host_->Present(frame);
+    const std::string sent = Output();
+    EXPECT_NE(sent.find(c.underline), std::string::npos) << c.term;  // overwrite: underline
+    EXPECT_NE(sent.find("\x1b[5;8H"), std::string::npos) << c.term;  // placed
+    frame.cursorStart = 0;
+    host_->Present(frame);
+    EXPECT_NE(Output().find(c.block), std::string::npos) << c.term;  // insert: block
+    host_.reset();
+    Output();
+  }
 }
 
 TEST_F(PtyTerminal, RestoreGivesTheTerminalBack) {
