@@ -301,8 +301,11 @@ struct TableStore::Impl {
 
   void CloseDb() {
     EndRead();
-    // Fails, harmlessly, while another connection has the file open: the last one does it.
-    if (db && leasing && !readOnly) Exec("PRAGMA journal_mode = DELETE");
+    // Fails at once, harmlessly, while another connection has the file open: the last one does it.
+    if (db && leasing && !readOnly) {
+      sqlite3_busy_timeout(db, 0);
+      Exec("PRAGMA journal_mode = DELETE");
+    }
     plans.clear();
     rowidPlan = IndexPlan{};
     plan = &rowidPlan;

@@ -44,5 +44,38 @@ TEST(CardStoreCrash, EveryCardReportedWrittenSurvivesAKill) {
   EXPECT_GT(acknowledged.size(), 40u);  // the writer did get to write, round after round
 }
 
+// Two writers on one file at once, both killed: the file is sound and holds every reported card.
+TEST(CardStoreCrash, TwoWritersAtOnceLeaveASoundFile) {
+  StoreFolder folder;
+  {
+    OpenedStore s;
+    ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
+  }
+  std::set<long> acknowledged;
+  for (int round = 0; round < 5; ++round) {
+    Child first({HelperPath("store_writer"), folder.File(), std::to_string(round * 2'000'000)});
+    Child second({HelperPath("store_writer"), folder.File(), std::to_string(round * 2'000'000 + 1'000'000)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    first.Kill();
+    second.Kill();
+    for (Child* writer : {&first, &second}) {
+      while (auto line = writer->ReadLine()) acknowledged.insert(std::stol(*line));
+      ASSERT_EQ(writer->Wait(), 128 + SIGKILL);  // neither gave up on the other's locks
+    }
+  }
+  OpenedStore s;
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(s.table.IntegrityCheck(), "ok");
+  ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
+  for (long n : acknowledged) {
+    s.store.SeekAtLeast("CARD" + std::to_string(n) + " ");
+    CardRecord card;
+    ASSERT_EQ(s.store.Retrieve(card), StoreResult::Ok);
+    ASSERT_EQ(card[HEADING1], Padded("CARD" + std::to_string(n), 20));
+  }
+  EXPECT_GE(s.store.CardCount(), static_cast<std::int32_t>(acknowledged.size()));
+  EXPECT_GT(acknowledged.size(), 10u);
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -290,6 +290,15 @@ TEST_F(CardStoreTest, CardCountFollowsAnotherConnectionsInserts) {
   Add({"FOUR"});
   EXPECT_EQ(s.store.CardCount(), 4);
   EXPECT_EQ(other.store.CardCount(), 4);
+  // One closes while the other works on; the last to close leaves one plain file.
+  s.store.CloseStore();
+  ASSERT_EQ(other.store.Insert(Card({"FIVE"})), StoreResult::Ok);
+  EXPECT_EQ(other.store.CardCount(), 5);
+  other.store.CloseStore();
+  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-wal"));
+  OpenedStore last;
+  ASSERT_EQ(OpenCardFile(last.store, nullptr, folder.File()), StoreResult::Ok);
+  EXPECT_EQ(last.store.CardCount(), 5);
 }
 
 TEST(CardStoreClosed, OperationsOnAStoreThatIsNotOpenFailWithoutHarm) {
