@@ -25,8 +25,8 @@
 //
 // Checking before writing. An existing file is looked at before the engine touches it (type,
 // permissions, the 100-byte header, the size the header promises), then read through the engine
-// (schema, table columns, a count of the rows), and only then written to (the table, when it is
-// missing). A file that fails any of these is refused and left as it was.
+// (schema, table columns, a count of the rows), and only then written to (the table when it is
+// missing, the journal mode). A file that fails any of these is refused and left as it was.
 #include "platform/table_store.h"
 
 #include <fcntl.h>
@@ -35,8 +35,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -53,8 +53,8 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-// One use of a prepared statement: binds, steps, and resets it when done, so that no read
-// transaction (and no lock on the file) outlives the call.
+// One use of a prepared statement: binds, steps, and resets it when done, so that the statement
+// holds nothing of the file beyond the call (a read lease, when one is open, is what holds it).
 class Use {
  public:
   explicit Use(sqlite3_stmt* s) : s_(s) {}
@@ -251,10 +251,10 @@ std::string UriPath(const std::string& path) {
 
 }  // namespace
 
-// The prepared statements of one order: an index of the table, or rowid order before any index is
-// current. key is the index column's expression (the quoted column, or '' for rowid order).
 constexpr auto kReadLeaseMs = std::chrono::milliseconds(20);
 
+// The prepared statements of one order: an index of the table, or rowid order before any index is
+// current. Their key is the index column (or '' for rowid order).
 struct IndexPlan {
   std::string name;
   int column = -1;  // position in the table's columns; -1 for rowid order
@@ -310,7 +310,6 @@ struct TableStore::Impl {
     rowidPlan = IndexPlan{};
     plan = &rowidPlan;
     currentName.clear();
-    EndRead();
     for (Statement* s : {&selectRow, &insertRow, &updateRow, &countRows, &dataVersion, &findName, &indexesOfTable,
                          &beginRead, &endRead})
       s->reset();

@@ -14,9 +14,10 @@
 // one descent of the index whatever the table's size: first the rest of the run of equal keys (by
 // rowid), then the neighbouring key.
 //
-// Durability: every write is its own transaction, committed with synchronous=FULL in the default
-// rollback journal before the call returns. The file is never opened with exclusive locking, so a
-// second process can share it; a busy file is waited for (the busy timeout) before a call fails.
+// Durability: every write is its own transaction, committed with synchronous=FULL before the call
+// returns. The file is never opened with exclusive locking, so a second process can share it; a
+// busy file is waited for (the busy timeout) before a call fails. Reads see the file as it was at
+// most a few milliseconds before (table_store.cpp says why), and Count sees it as it is.
 #pragma once
 
 #include <cstdint>
