@@ -275,6 +275,11 @@ bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string
     return false;
   }
   set_term(screen);
+  if (Capability("cup").empty()) {
+    endwin();
+    error = "the terminal type \"" + term + "\" cannot place the cursor: set TERM to your terminal's type";
+    return false;
+  }
   active = true;
   raw();
   noecho();
@@ -442,7 +447,7 @@ void TerminalHost::Impl::WaitInput(std::int64_t ms) {
   if (ms <= 0) return;
   pollfd p{inFd, POLLIN, 0};
   const int rc = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30)));
-  if (rc > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) {
+  if (rc > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     const timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     nanosleep(&rest, nullptr);
   }

@@ -77,6 +77,8 @@ TEST_F(PtyTerminal, RefusesWhatIsNotATerminalAndUnknownTerms) {
   EXPECT_FALSE(TerminalHost::Open({.inFd = slave_, .outFd = slave_, .term = "no-such-terminal", .handleSignals = false},
                                   error));
   EXPECT_NE(error.find("unknown terminal type \"no-such-terminal\""), std::string::npos) << error;
+  EXPECT_FALSE(TerminalHost::Open({.inFd = slave_, .outFd = slave_, .term = "dumb", .handleSignals = false}, error));
+  EXPECT_NE(error.find("\"dumb\" cannot place the cursor"), std::string::npos) << error;
 }
 
 TEST_F(PtyTerminal, PresentSendsOnlyWhatChanged) {
