@@ -442,12 +442,12 @@ void TerminalHost::Impl::Push(const DecodedKey& key) {
 }
 
 // Sleeps until input arrives or ms pass. A hung-up terminal would make poll return at once for
-// ever, so then the time is simply slept.
+// ever, and a restored one is no longer read, so then the time is simply slept.
 void TerminalHost::Impl::WaitInput(std::int64_t ms) {
   if (ms <= 0) return;
   pollfd p{inFd, POLLIN, 0};
-  const int rc = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30)));
-  if (rc > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  const int rc = active ? poll(&p, 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30))) : 0;
+  if (!active || (rc > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
     const timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     nanosleep(&rest, nullptr);
   }
@@ -595,7 +595,7 @@ std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   const std::int64_t until = t.Now() + std::max<std::int64_t>(timeoutMs, 0);
   t.Service();
   t.Drain();
-  while (t.queue.empty() && t.active) {
+  while (t.queue.empty()) {
     const std::int64_t left = until - t.Now();
     if (left <= 0) break;
     t.WaitInput(left);
@@ -615,12 +615,7 @@ void TerminalHost::Sleep(std::int64_t ms) {
     t.Drain();
     const std::int64_t left = until - t.Now();
     if (left <= 0) break;
-    if (t.active) {
-      t.WaitInput(left);
-    } else {
-      const timespec rest{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
-      nanosleep(&rest, nullptr);
-    }
+    t.WaitInput(left);
   }
   t.Service();
 }
