@@ -26,6 +26,6 @@ void SelectColourScheme(ColourScheme& scheme, int adapterCode, std::string_view 
 // the CardBuffer blank. When the card file cannot be opened it stops there, without the key
 // prompt, and gives the failure with error saying why in one line ("cannot open Listings.dat:
 // ...").
-StoreResult Startup(Run& run, std::string* error, std::string_view cardFile = kCardFileName);
+StoreResult Startup(Run& run, std::string* error = nullptr, std::string_view cardFile = kCardFileName);
 
 }  // namespace corvane

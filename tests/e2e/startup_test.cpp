@@ -80,8 +80,11 @@ TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
   EXPECT_TRUE(Shows(s, "ISAM  ISAM")) << s.Screen();
   ASSERT_TRUE(s.WaitFor("  Loading index files... Please wait... ")) << s.Screen();
   // The prompt blinks: on, off, on again.
-  ASSERT_TRUE(s.WaitFor("Press any Key.")) << s.Screen();
-  EXPECT_EQ(s.Capture().at(23).substr(59, 16), " Press any Key. ");
+  // At row 24, column 60.
+  ASSERT_TRUE(s.WaitUntil([&] {
+    const auto rows = s.Capture();
+    return rows.size() >= 24 && rows[23].find(" Press any Key. ") == 59;
+  })) << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return !Shows(s, "Press any Key."); })) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Press any Key.")) << s.Screen();
   EXPECT_FALSE(s.Cursor().visible);
