@@ -173,7 +173,13 @@ FileProbe ProbeFile(const std::string& fileName) {
     probe.refusal = ec.message();
     return probe;
   }
-  if (st.type() == fs::file_type::not_found) return probe;
+  fs::path dir = fs::path(fileName).parent_path();
+  if (dir.empty()) dir = ".";
+  if (st.type() == fs::file_type::not_found) {
+    // The engine's own report of a file it could not make names some other file it looked for.
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) probe.refusal = std::string("cannot create the file: ") + std::strerror(errno);
+    return probe;
+  }
   probe.exists = true;
   if (st.type() == fs::file_type::directory) {
     probe.refusal = "it is a folder, not a file";
@@ -199,9 +205,7 @@ FileProbe ProbeFile(const std::string& fileName) {
     return probe;
   }
   if (info.st_size > 0) probe.refusal = CheckHeader(header, static_cast<std::size_t>(got), static_cast<std::uint64_t>(info.st_size));
-  fs::path dir = fs::path(fileName).parent_path();
-  if (dir.empty()) dir = ".";
-  // The rollback journal lives beside the file, so writing needs the folder too.
+  // The journal and the log live beside the file, so writing needs the folder too.
   probe.writable = ::access(fileName.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
   return probe;
 }

@@ -241,7 +241,7 @@ TEST(CardStoreFaults, NoFileIsMadeInAFolderThatCannotBeWritten) {
     std::string error;
     const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
     c.Expect(!opened, "opened");
-    c.Expect(error.find("cannot open " + folder.File()) != std::string::npos, "reason: " + error);
+    c.Expect(error == "cannot open " + folder.File() + ": cannot create the file: Permission denied", "reason: " + error);
     return c.text;
   });
   EXPECT_EQ(complaints, "");
