@@ -56,6 +56,12 @@ enum class StoreResult {
   Failed,         // the engine failed (disk full, locked past the wait, damaged)
 };
 
+// The position is on a card, past the last card (AtEnd) or before the first, under the current
+// index; cards with equal values follow one another in the order they were written, both ways and
+// under every index. Before the first SetIndex the cards go in the order they were written and
+// CurrentIndex is empty. SetIndex keeps the current card; Insert makes the new card current; a
+// failed operation leaves the position and the buffer as they were. In an empty table every move
+// and seek ends past the last card.
 class CardStore {
  public:
   explicit CardStore(TableStore& table) : table_(table) {}
@@ -70,8 +76,10 @@ class CardStore {
   std::string CurrentIndex() const;
   void MoveFirst();
   void MoveLast();
-  void MoveNext();
-  void MovePrevious();
+  void MoveNext();      // from before the first: the first; from the last: past the last, and stays
+  void MovePrevious();  // from past the last: the last; from the first: before the first, and stays
+  // The first card whose field, blank-padded, is at least key compared as text: a key that begins a
+  // value sorts at or before it ("SMITH " finds SMITH, not SMITHE).
   void SeekAtLeast(std::string_view key);
   StoreResult Retrieve(CardRecord& buffer);
   StoreResult Insert(const CardRecord& buffer);  // Ok only when the card is on disk
