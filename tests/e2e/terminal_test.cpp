@@ -449,6 +449,17 @@ TEST(Terminal, TooSmallWindowAsksForALargerOneAndGrowingBackRedraws) {
   EXPECT_EQ(rows[9], "0123456789ABCDEF");
 }
 
+TEST(Terminal, StartedInASmallWindowItAsksAndThenShowsTheScreen) {
+  TmuxSession tmux({.command = Probe::Command(""), .term = "xterm-256color", .width = 80, .height = 24});
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_TRUE(tmux.WaitFor("Please make this window at least 80 columns by 25 rows."));
+  tmux.Resize(80, 25);
+  EXPECT_TRUE(tmux.WaitFor("READY pid"));
+  const auto rows = tmux.Capture();
+  ASSERT_GE(rows.size(), 10u);
+  EXPECT_EQ(rows[9], "0123456789ABCDEF");
+}
+
 TEST(Terminal, WithoutAUtf8LocaleTheGlyphsStillShow) {
   Probe probe("xterm-256color", {{"LC_ALL", "C"}, {"LANG", "C"}});
   ASSERT_TRUE(probe.Ready());
