@@ -16,10 +16,10 @@
 // the same and lets the signal go on to its previous disposition.
 #include "platform/host/terminal_host.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,7 +33,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <strings.h>
 
 #include "platform/host/cell_style.h"
 #include "platform/host/key_decoder.h"

@@ -25,7 +25,6 @@
 
 namespace {
 
-using corvane::Cell;
 using corvane::MakeCell;
 using corvane::Pc;
 
