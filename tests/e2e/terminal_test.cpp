@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,7 @@ std::vector<std::vector<Look>> ParseCapture(const std::vector<std::string>& line
       if (line[i] == '\x1b') {
         if (i + 1 < line.size() && line[i + 1] == '[') {
           std::size_t j = i + 2;
-          std::vector<int> params{0};
-          params.clear();
+          std::vector<int> params;
           int value = 0;
           bool any = false;
           while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';')) {
