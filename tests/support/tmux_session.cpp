@@ -125,6 +125,7 @@ TmuxSession::TmuxSession(TmuxOptions options) : socket_(UniqueSocketName()) {
   args.push_back("/bin/sh " + ShellQuote((dir / "run.sh").string()));
   Tmux(args);
   if (Trimmed(Tmux({"display", "-p", "-t", "main", "#{pane_id}"})).empty()) return;
+  socketPath_ = Trimmed(Tmux({"display", "-p", "#{socket_path}"}));
   Tmux({"pipe-pane", "-O", "-t", "main", "cat >> " + ShellQuote((dir / "raw").string())});
   // pipe-pane starts its reader in the background: wait until it has created the file.
   WaitUntil([&] { return std::filesystem::exists(dir / "raw"); }, std::chrono::milliseconds(5000));
@@ -134,6 +135,8 @@ TmuxSession::TmuxSession(TmuxOptions options) : socket_(UniqueSocketName()) {
 
 TmuxSession::~TmuxSession() {
   Tmux({"kill-server"});
+  // tmux leaves its socket file behind when the server is killed.
+  if (!socketPath_.empty()) unlink(socketPath_.c_str());
   if (!dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

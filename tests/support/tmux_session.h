@@ -83,6 +83,7 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  std::string socketPath_;  // the server's socket file, removed with the server
   std::string dir_;  // a private temporary folder: configuration, start gate, raw output
   bool started_ = false;
 };
