@@ -1,74 +1,33 @@
 // The desk accessories on a real terminal: the calendar from F6 over the main menu, and the
 // calculator from F5 with its tape printed to a file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-#include "support/tmux_session.h"
+#include "support/corvane_session.h"
 
 namespace corvane::testing {
 namespace {
 
-class AccessoriesDir {
+// The program in its folder, its printer a file there, with a way back out through the menu.
+class Program : public CorvaneSession {
  public:
-  AccessoriesDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "corvane-e2e-acc-XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~AccessoriesDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  AccessoriesDir(const AccessoriesDir&) = delete;
-  AccessoriesDir& operator=(const AccessoriesDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  explicit Program(const ProgramFolder& dir)
+      : CorvaneSession(dir, {.printer = dir.path() / "tape.txt", .noModem = true}), tape_(dir.path() / "tape.txt") {}
 
- private:
-  std::filesystem::path path_;
-};
-
-std::string FileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// The program in tmux, in a folder of its own, its printer a file there; past the splash screen.
-class Program {
- public:
-  explicit Program(const AccessoriesDir& dir)
-      : tape_(dir.path() / "tape.txt"),
-        s_({.command = ShellQuote(std::string(CORVANE_BINARY_DIR) + "/corvane"),
-            .workDir = dir.path().string(),
-            .env = {{"CORVANE_LPT1", tape_.string()}, {"CORVANE_COM1", (dir.path() / "no-modem").string()}}}) {}
-
-  bool Start() {
-    if (!s_.Started() || !s_.WaitFor("Press any Key.")) return false;
-    s_.SendKeys({"Space"});
-    return s_.WaitFor("records in data-base.");
-  }
-  TmuxSession& session() { return s_; }
   const std::filesystem::path& tape() const { return tape_; }
-  bool Shows(std::string_view text) { return s_.Screen().find(text) != std::string::npos; }
-  bool WaitGone(std::string_view text) {
-    return s_.WaitUntil([&] { return !Shows(text); });
-  }
   // Ends the program through the menu's Quit.
   void Quit() {
-    s_.SendKeys({"Left"});
-    if (s_.WaitFor("Return to DOS")) s_.SendKeys({"Enter"});
-    s_.WaitExit(std::chrono::milliseconds(5000));
+    session().SendKeys({"Left"});
+    if (session().WaitFor("Return to DOS")) session().SendKeys({"Enter"});
+    session().WaitExit(std::chrono::milliseconds(5000));
   }
 
  private:
   std::filesystem::path tape_;
-  TmuxSession s_;
 };
 
 std::string MonthLineToday() {
@@ -83,7 +42,7 @@ std::string MonthLineToday() {
 }
 
 TEST(AccessoriesOnATerminal, F6ShowsTheMonthAndAKeyTakesItAway) {
-  AccessoriesDir dir;
+  ProgramFolder dir("corvane-e2e-acc");
   ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
@@ -113,7 +72,7 @@ TEST(AccessoriesOnATerminal, F6ShowsTheMonthAndAKeyTakesItAway) {
 }
 
 TEST(AccessoriesOnATerminal, F5PrintsTheTapeToTheFile) {
-  AccessoriesDir dir;
+  ProgramFolder dir("corvane-e2e-acc");
   ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());

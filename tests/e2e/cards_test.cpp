@@ -1,42 +1,14 @@
 // Corvane's main job on a real terminal: three cards created, one looked up and edited, all
 // browsed, labels printed to a file, and the cards still there when the program starts again.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "support/tmux_session.h"
+#include "support/corvane_session.h"
 
 namespace corvane::testing {
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "corvane-e2e-cards-XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string FileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Quit ends the program. tmux sometimes marks the pane dead (its terminal closed) and never learns
 // the exit status (the process stays unreaped), so the status is checked only when tmux has it.
@@ -48,21 +20,11 @@ void ExpectQuitEndsTheProgram(TmuxSession& s) {
 }
 
 // One program run in tmux, with a user's vocabulary: the menu, answers, waits for the screen.
-class Corvane {
+class Corvane : public CorvaneSession {
  public:
-  Corvane(const TempDir& dir, const std::filesystem::path& labels)
-      : s_({.command = ShellQuote(std::string(CORVANE_BINARY_DIR) + "/corvane"),
-            .workDir = dir.path().string(),
-            .env = {{"CORVANE_LPT1", labels.string()}, {"CORVANE_COM1", (dir.path() / "no-modem").string()}}}) {}
+  Corvane(const ProgramFolder& dir, const std::filesystem::path& labels)
+      : CorvaneSession(dir, {.printer = labels, .noModem = true}), s_(session()) {}
 
-  TmuxSession& session() { return s_; }
-
-  // Past the splash screen to the main menu.
-  bool Start() {
-    if (!s_.Started() || !s_.WaitFor("Press any Key.")) return false;
-    s_.SendKeys({"Space"});
-    return s_.WaitFor("records in data-base.");
-  }
   // Opens the title that many places right of the first and chooses the item by its hot letter.
   bool Menu(int rights, std::string_view itemText, char letter) {
     for (int i = 0; i < rights; ++i) s_.SendKeys({"Right"});
@@ -82,11 +44,11 @@ class Corvane {
   bool BackAtMenu() { return s_.WaitFor("records in data-base."); }
 
  private:
-  TmuxSession s_;
+  TmuxSession& s_;
 };
 
 TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
-  TempDir dir;
+  ProgramFolder dir("corvane-e2e-cards");
   ASSERT_FALSE(dir.path().empty());
   const auto labels = dir.path() / "labels.txt";
   {

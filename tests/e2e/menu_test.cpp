@@ -1,33 +1,14 @@
 // The menu on a real terminal: start, the pull-downs by arrows and by the mouse, help, the running
 // clock, and Quit giving the shell back its terminal.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
-#include "support/tmux_session.h"
+#include "support/corvane_session.h"
 
 namespace corvane::testing {
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "corvane-e2e-menu-XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // An SGR mouse report for a cell (1-based), left button.
 std::string Left(int row, int col, bool release) {
@@ -51,15 +32,11 @@ std::string ClockText(TmuxSession& s) {
 }
 
 TEST(MenuOnTerminal, ArrowsMouseHelpAndQuit) {
-  TempDir dir;
+  ProgramFolder dir("corvane-e2e-menu");
   ASSERT_FALSE(dir.path().empty());
-  TmuxSession s({.command = ShellQuote(std::string(CORVANE_BINARY_DIR) + "/corvane") +
-                            "; echo \"MENU-DONE status=$?\"; exec sleep 60",
-                 .workDir = dir.path().string()});
-  ASSERT_TRUE(s.Started());
-  ASSERT_TRUE(s.WaitFor("Press any Key.")) << s.Screen();
-  s.SendKeys({"Space"});
-  ASSERT_TRUE(s.WaitFor("records in data-base.")) << s.Screen();
+  CorvaneSession c(dir, {.exitLine = "MENU-DONE"});
+  TmuxSession& s = c.session();
+  ASSERT_TRUE(c.Start()) << s.Screen();
   EXPECT_NE(Row(s, 1).find("   |||   Create    Look-up    Browse     Edit     Reports    UTILITIES    Quit"),
             std::string::npos)
       << Row(s, 1);
@@ -116,14 +93,10 @@ TEST(MenuOnTerminal, ArrowsMouseHelpAndQuit) {
 }
 
 TEST(MenuOnTerminal, QuitByKeysReturnsToTheShell) {
-  TempDir dir;
-  TmuxSession s({.command = ShellQuote(std::string(CORVANE_BINARY_DIR) + "/corvane") +
-                            "; echo \"MENU-DONE status=$?\"; exec sleep 60",
-                 .workDir = dir.path().string()});
-  ASSERT_TRUE(s.Started());
-  ASSERT_TRUE(s.WaitFor("Press any Key.")) << s.Screen();
-  s.SendKeys({"Space"});
-  ASSERT_TRUE(s.WaitFor("records in data-base.")) << s.Screen();
+  ProgramFolder dir("corvane-e2e-menu");
+  CorvaneSession c(dir, {.exitLine = "MENU-DONE"});
+  TmuxSession& s = c.session();
+  ASSERT_TRUE(c.Start()) << s.Screen();
   s.SendKeys({"Left"});
   ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
   s.SendKeys({"Enter"});

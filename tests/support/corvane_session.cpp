@@ -1,0 +1,52 @@
+#include "support/corvane_session.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace corvane::testing {
+
+namespace {
+
+TmuxOptions Options(const ProgramFolder& folder, const CorvaneOptions& options) {
+  std::string command = ShellQuote(options.program);
+  if (!options.exitLine.empty()) command += "; echo \"" + options.exitLine + " status=$?\"; exec sleep 60";
+  std::vector<std::pair<std::string, std::string>> env;
+  if (!options.printer.empty()) env.emplace_back("CORVANE_LPT1", options.printer.string());
+  if (options.noModem) env.emplace_back("CORVANE_COM1", (folder.path() / "no-modem").string());
+  return {.command = command, .workDir = folder.path().string(), .env = env};
+}
+
+}  // namespace
+
+ProgramFolder::ProgramFolder(std::string_view prefix) {
+  std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (mkdtemp(templ.data()) != nullptr) path_ = templ;
+}
+
+ProgramFolder::~ProgramFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+CorvaneSession::CorvaneSession(const ProgramFolder& folder, const CorvaneOptions& options)
+    : s_(Options(folder, options)) {}
+
+bool CorvaneSession::Start() {
+  if (!s_.Started() || !s_.WaitFor("Press any Key.")) return false;
+  s_.SendKeys({"Space"});
+  return s_.WaitFor("records in data-base.");
+}
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,71 @@
+// Corvane itself on a real terminal, for the end-to-end tests: a temporary folder of its own, the
+// built program started there in a TmuxSession, and the way past the splash screen to the menu.
+//
+//   ProgramFolder dir;                                     // removed with everything in it
+//   CorvaneSession c(dir, {.printer = dir.path() / "tape.txt"});
+//   ASSERT_TRUE(c.Start()) << c.session().Screen();        // the main menu is up
+//   c.session().SendKeys({"F5"});
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "support/tmux_session.h"
+
+namespace corvane::testing {
+
+// The program the tests drive. Inline, because the build folder is known to the test programs, not
+// to the support library.
+inline std::string CorvaneProgram() {
+#ifdef CORVANE_BINARY_DIR
+  return std::string(CORVANE_BINARY_DIR) + "/corvane";
+#else
+  return "corvane";
+#endif
+}
+
+// A fresh folder under the system's temporary folder; empty path() when it could not be made.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(std::string_view prefix = "corvane-e2e");
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct CorvaneOptions {
+  // The file that stands for the printer (CORVANE_LPT1); none when empty.
+  std::filesystem::path printer{};
+  // Points the modem (CORVANE_COM1) at a path in the folder where nothing answers.
+  bool noModem = false;
+  // When set, the pane writes "<exitLine> status=N" once the program has ended, and stays.
+  std::string exitLine{};
+  std::string program = CorvaneProgram();
+};
+
+// One run of the program in the folder.
+class CorvaneSession {
+ public:
+  CorvaneSession(const ProgramFolder& folder, const CorvaneOptions& options = {});
+
+  TmuxSession& session() { return s_; }
+  // Past the splash screen: true once the main menu's status lines are up.
+  bool Start();
+  bool Shows(std::string_view text) { return s_.Screen().find(text) != std::string::npos; }
+  bool WaitGone(std::string_view text) {
+    return s_.WaitUntil([&] { return !Shows(text); });
+  }
+
+ private:
+  TmuxSession s_;
+};
+
+// A file's bytes; empty when it cannot be read.
+std::string FileBytes(const std::filesystem::path& file);
+
+}  // namespace corvane::testing
