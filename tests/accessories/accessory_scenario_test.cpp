@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/card_store.h"
-#include "core/main_loop.h"
-#include "core/run.h"
-#include "support/services_fixture.h"
-#include "support/test_run.h"
+#include "support/menu_fixture.h"
 
 namespace corvane {
 namespace {
 
 using testing::FrameRow;
-using testing::TempDirectory;
 using testing::TestRun;
 
 constexpr int kCalcTop = 5, kCalcLeft = 30, kCalcBottom = 22;
@@ -24,12 +19,8 @@ constexpr int kSheetTop = 3, kSheetLeft = 20;
 const std::string kCalcTitle = "\xB5 Calculator \xC6";
 const std::string kEndPrompt = "\xB5(A)nother / (Q)uit\xC6";
 
-std::string Text(const Frame& f, int row, int col, int length) {
-  return FrameRow(f, row).substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(length));
-}
-int Attr(const Frame& f, int row, int col) {
-  return CellAttr(f.cells[static_cast<std::size_t>((row - 1) * kColumns + col - 1)]);
-}
+constexpr auto Text = testing::FrameText;
+constexpr auto Attr = testing::FrameAttr;
 bool CalculatorShown(const Frame& f) { return Text(f, kCalcTop, kCalcLeft + 4, 14) == kCalcTitle; }
 bool CalendarShown(const Frame& f) { return Text(f, kSheetTop + 3, kSheetLeft + 1, 21) == " Su Mo Tu We Th Fr Sa"; }
 // The rows of a frame, without the status row 20 whose clock runs on.
@@ -48,30 +39,14 @@ std::vector<std::string> StillRows(const Frame& f) {
   return rows;
 }
 
-class AccessoryScenario : public ::testing::Test {
+// The main loop's fixture (the date is Monday 9 March 2026; the calendar highlights the 9th), with
+// the frames kept along the way.
+class AccessoryScenario : public testing::MainLoopTest {
  protected:
-  AccessoryScenario() : run(t.pc) {
-    // Sunday 1 March 2026 ... the calendar highlights the 9th, a Monday.
-    t.host.SetLocal({.year = 2026, .month = 3, .day = 9, .hour = 12, .minute = 0, .second = 0});
-    std::string error;
-    EXPECT_EQ(OpenCardFile(run.store, &error), StoreResult::Ok) << error;
-  }
-  ~AccessoryScenario() override { run.store.CloseStore(); }
-
-  // Runs the main loop until the script is done.
-  void Loop() {
-    const bool ranOut = t.RunUntilEnd([this] { MainLoop(run); });
-    EXPECT_TRUE(ranOut) << "the main loop quit";
-  }
-  // The next item comes once the program has settled into waiting.
-  TestRun& Later() { return t.Advance(100); }
   TestRun& Snap() {
     return Later().Check([this](const Frame& f) { shots.push_back(f); });
   }
 
-  TempDirectory dir;
-  TestRun t;
-  corvane::Run run;
   std::vector<Frame> shots;
 };
 
