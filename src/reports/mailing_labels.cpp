@@ -12,12 +12,15 @@
 // then a summary and the offer to print the set again. One run is one print job. While printing, a
 // waiting key is taken after each label: Esc stops after the next label, P pauses until a key (Esc
 // then stops at once). The summary counts the labels that went out. A printer that refuses a byte
-// ends the run with a notice of how many labels were printed, and the menu returns.
+// ends the run with a notice of how many labels were printed, and the menu returns; so does a job
+// that the printer refused once it was over (a spooler command that failed).
 #include "reports/mailing_labels.h"
 
+#include <cstdint>
 #include <string>
 
 #include "core/card_store.h"
+#include "platform/host.h"
 #include "reports/card_view.h"
 #include "services/services.h"
 #include "widgets/msg_box.h"
@@ -43,16 +46,27 @@ bool IsLetterKey(std::string_view key, char upper) {
 // Ends the print job on every way out of a run, the help key's unwinding included.
 class PrintJob {
  public:
-  explicit PrintJob(Printer& printer) : printer_(printer) {}
-  ~PrintJob() { printer_.EndJob(kPort); }
+  explicit PrintJob(Printer& printer) : printer_(printer) { printer_.BeginJob(kPort); }
+  ~PrintJob() { End(); }
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
 
+  // Ends the job; false when the printer reports a failure once it is over (a spooler command
+  // that refused the job shows only then).
+  bool End() {
+    if (ended_) return true;
+    ended_ = true;
+    printer_.EndJob(kPort);
+    constexpr std::uint8_t kFailed = printer_status::kTimeOut | printer_status::kIoError | printer_status::kPaperOut;
+    return (printer_.Status(kPort) & kFailed) == 0;
+  }
+
  private:
   Printer& printer_;
+  bool ended_ = false;
 };
 
-enum class RunEnd { Done, PrinterFailed };
+enum class RunEnd { Done, PrinterFailed, JobFailed };
 
 struct RunResult {
   RunEnd end = RunEnd::Done;
@@ -155,15 +169,19 @@ RunResult PrintRun(Services& sv, CardStore& store, CardRecord& card) {
   console.Print("Now printing labels...");
   if (IsKey(sv.pc.keyboard.InKey(), kEsc)) return {};
   PrintJob job(sv.pc.printer);
-  return LabelRun(sv, store, card).PrintAll();
+  RunResult result = LabelRun(sv, store, card).PrintAll();
+  if (!job.End() && result.end == RunEnd::Done && result.printed > 0) result.end = RunEnd::JobFailed;
+  return result;
 }
 
-void ReportPrinterFailure(Services& sv, int printed) {
+void ReportPrinterFailure(Services& sv, const RunResult& result) {
+  const std::string text =
+      result.end == RunEnd::JobFailed
+          ? "The printer did not accept the print job: the labels may not have been printed. Press any key."
+          : "The printer is not ready or has stopped. " + std::to_string(result.printed) +
+                " label(s) were printed. Press any key.";
   sv.pc.console.Locate(14, 1, false);
-  MsgBoxUntilKey(sv,
-                 "The printer is not ready or has stopped. " + std::to_string(printed) +
-                     " label(s) were printed. Press any key.",
-                 kNoticeWidth, sv.colourScheme);
+  MsgBoxUntilKey(sv, text, kNoticeWidth, sv.colourScheme);
 }
 
 // The summary; true when the user wants the same labels again.
@@ -186,8 +204,8 @@ void PrintLabels(Services& sv, CardStore& store, CardRecord& CardBuffer) {
   console.Locate(22, 1, false);
   for (;;) {
     const RunResult result = PrintRun(sv, store, CardBuffer);
-    if (result.end == RunEnd::PrinterFailed) {
-      ReportPrinterFailure(sv, result.printed);
+    if (result.end != RunEnd::Done) {
+      ReportPrinterFailure(sv, result);
       return;
     }
     if (!AskAgain(console, sv.pc.keyboard, result.printed)) return;

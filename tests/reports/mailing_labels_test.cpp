@@ -215,5 +215,23 @@ TEST_F(LabelsTest, LabelsReachARealFileExactly) {
   EXPECT_EQ(bytes.str(), kAdamsLabel + kJonesLabel);
 }
 
+// A spooler command that takes every byte and then fails: the failure shows only when the job
+// ends, and the labels must not be reported as printed.
+TEST_F(LabelsTest, APrintJobThatTheSpoolerRefusesIsReported) {
+  AddJonesAndAdams();
+  host.SetPrinterDestination(0, "|cat >/dev/null; exit 1");
+  std::string notice;
+  host.Key(' ');
+  host.After(1000).Check([&](const Frame&) {
+    for (int r = 1; r <= kRows; ++r) notice += FrameRow(Now(), r);
+  });
+  host.Key(' ');  // dismisses the notice
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(notice.find("The printer did not accept the print"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("labels were printed."), std::string::npos) << notice;
+  EXPECT_FALSE(ScreenHas("Print same label(s) again?"));
+  EXPECT_TRUE(host.ScriptDone());
+}
+
 }  // namespace
 }  // namespace corvane::testing
