@@ -63,7 +63,11 @@ class TapePrinter {
     if (used_) printer_.EndJob(kPort);
   }
 
-  void Touch() { used_ = true; }
+  // The first printing of a session opens its job, held open however long the user pauses.
+  void Touch() {
+    if (!used_) printer_.BeginJob(kPort);
+    used_ = true;
+  }
   void Resume() { ok_ = true; }
   bool Ok() const { return ok_; }
 

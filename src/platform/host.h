@@ -90,6 +90,9 @@ class Host {
   // Parallel port (0 = first). Sends one byte; returns the status byte after it.
   virtual std::uint8_t PrinterWrite(int port, std::uint8_t byte) = 0;
   virtual std::uint8_t PrinterStatus(int port) = 0;
+  // The system opens a job (a label run, a calculator's tape) that lasts until PrinterEndJob, however
+  // long the user pauses in it: no idle end comes between.
+  virtual void PrinterBeginJob(int port) = 0;
   // Ends the current print job, if one is open.
   virtual void PrinterEndJob(int port) = 0;
 

@@ -26,6 +26,8 @@ bool Printer::PrintText(int port, std::string_view cp437) {
   return true;
 }
 
+void Printer::BeginJob(int port) { pc_.host().PrinterBeginJob(port); }
+
 void Printer::EndJob(int port) { pc_.host().PrinterEndJob(port); }
 
 }  // namespace corvane

@@ -17,6 +17,8 @@ class Printer {
   std::uint8_t Status(int port);
   // Prints a code page 437 text; false as soon as the status is not ready (the rest is not sent).
   bool PrintText(int port, std::string_view cp437);
+  // A report or the calculator's tape begins: everything up to EndJob is one print job.
+  void BeginJob(int port);
   // A report or the calculator's tape is done: the print job ends.
   void EndJob(int port);
 

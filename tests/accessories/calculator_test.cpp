@@ -4,6 +4,11 @@
 #include "accessories/calculator.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <functional>
 #include <string>
@@ -177,6 +182,21 @@ TEST_F(CalculatorTest, PrintsTheTapeColumnByColumn) {
   EXPECT_EQ(at(3, 9, 10), "= ");
   EXPECT_EQ(at(3, 20, 26), "19.75 *");
   EXPECT_EQ(run.host.PrinterJobsEnded(), 1);  // one session, one print job
+}
+
+TEST_F(CalculatorTest, ATapeIsOneJobHoweverLongTheUserPauses) {
+  std::string dir = (std::filesystem::temp_directory_path() / "corvane-tape-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string file = dir + "/tape.txt";
+  run.host.SetPrinterDestination(0, "|cat >> " + file + "; echo END >> " + file);
+  run.host.Extended(scan::kF7);
+  run.host.Type("12.5+").After(60000).Type("7.25").Enter().Key('q');
+  Calc();
+  std::ifstream in(file, std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("19.75"), std::string::npos);
+  EXPECT_EQ(printed.find("END"), printed.size() - 4) << printed;  // one job, ended at the close
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(CalculatorTest, DivisionByZeroShowsInfinityAndAnotherClearsTheTape) {

@@ -91,6 +91,7 @@ struct PrinterSink::Impl {
   int fd = -1;         // the open job: the file, or the pipe into the command
   pid_t child = -1;
   std::int64_t lastWriteMs = 0;
+  bool held = false;  // BeginJob: the job ends only by EndJob
   std::uint8_t status = printer_status::kReady;
 
   bool StartJob();
@@ -180,12 +181,15 @@ std::uint8_t PrinterSink::Write(std::uint8_t byte, std::int64_t nowMs) {
 
 std::uint8_t PrinterSink::Status() const { return impl_->status; }
 
+void PrinterSink::BeginJob() { impl_->held = true; }
+
 void PrinterSink::EndJob() {
+  impl_->held = false;
   if (impl_->fd >= 0 || impl_->child > 0) impl_->Finish();
 }
 
 void PrinterSink::EndIdleJob(std::int64_t nowMs) {
-  if (impl_->fd >= 0 && nowMs - impl_->lastWriteMs >= kIdleEndMs) EndJob();
+  if (!impl_->held && impl_->fd >= 0 && nowMs - impl_->lastWriteMs >= kIdleEndMs) EndJob();
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 // Where a printer port's bytes go on the host: a file or device path (appended to), or "|command"
 // (each job piped into the command). Text arrives as code page 437 bytes and leaves as UTF-8. A job
-// ends when EndJob is called or after a short idle time; the next byte starts a new one.
+// ends when EndJob is called or, unless BeginJob held it open, after a short idle time; the next
+// byte starts a new one.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,10 @@ class PrinterSink {
   // Sends one byte; the status byte after it (0x90 ready; an error sets time-out and I/O error).
   std::uint8_t Write(std::uint8_t byte, std::int64_t nowMs);
   std::uint8_t Status() const;
+  // The job from here to EndJob is the system's own (a report, a tape): no idle end.
+  void BeginJob();
   void EndJob();
-  // Ends an open job that has been idle for a while (called from the host's waits).
+  // Ends an open job that has been idle for a while and not held (called from the host's waits).
   void EndIdleJob(std::int64_t nowMs);
 
   struct Impl;

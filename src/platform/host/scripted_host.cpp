@@ -48,6 +48,7 @@ struct ScriptedHost::PrinterState {
   std::uint8_t status = printer_status::kReady;
   int failAfter = -1;  // bytes still accepted before failStatus takes over; -1 none
   std::uint8_t failStatus = 0;
+  int jobsBegun = 0;
   int jobsEnded = 0;
   std::unique_ptr<PrinterSink> sink;
 
@@ -124,6 +125,11 @@ std::string ScriptedHost::Row(int row) const {
 const std::string& ScriptedHost::PrinterBytes(int port) const {
   const PrinterState* lpt = FindLpt(port);
   return lpt != nullptr ? lpt->bytes : none_;
+}
+
+int ScriptedHost::PrinterJobsBegun(int port) const {
+  const PrinterState* lpt = FindLpt(port);
+  return lpt != nullptr ? lpt->jobsBegun : 0;
 }
 
 int ScriptedHost::PrinterJobsEnded(int port) const {
@@ -269,6 +275,12 @@ std::uint8_t ScriptedHost::PrinterStatus(int port) {
   if (lpt.sink) return lpt.sink->Status();
   lpt.Settle();
   return lpt.status;
+}
+
+void ScriptedHost::PrinterBeginJob(int port) {
+  PrinterState& lpt = Lpt(port);
+  if (lpt.sink) lpt.sink->BeginJob();
+  ++lpt.jobsBegun;
 }
 
 void ScriptedHost::PrinterEndJob(int port) {

@@ -67,6 +67,7 @@ class ScriptedHost : public Host {
   const std::vector<RecordedTone>& Tones() const { return tones_; }
   // Bytes sent to a printer port (for ports not sent to a real destination).
   const std::string& PrinterBytes(int port = 0) const;
+  int PrinterJobsBegun(int port = 0) const;
   int PrinterJobsEnded(int port = 0) const;
   const std::string& SerialBytes(int port = 0) const;
   bool SerialIsOpen(int port = 0) const;
@@ -92,6 +93,7 @@ class ScriptedHost : public Host {
   void Tone(int hz, int ms) override;
   std::uint8_t PrinterWrite(int port, std::uint8_t byte) override;
   std::uint8_t PrinterStatus(int port) override;
+  void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;

@@ -648,6 +648,10 @@ std::uint8_t TerminalHost::PrinterStatus(int port) {
   return impl_->lpt1->Status();
 }
 
+void TerminalHost::PrinterBeginJob(int port) {
+  if (port == 0 && impl_->lpt1) impl_->lpt1->BeginJob();
+}
+
 void TerminalHost::PrinterEndJob(int port) {
   if (port == 0 && impl_->lpt1) impl_->lpt1->EndJob();
 }

@@ -39,6 +39,7 @@ class TerminalHost : public Host {
   void Tone(int hz, int ms) override;
   std::uint8_t PrinterWrite(int port, std::uint8_t byte) override;
   std::uint8_t PrinterStatus(int port) override;
+  void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;

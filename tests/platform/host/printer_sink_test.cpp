@@ -92,6 +92,20 @@ TEST_F(PrinterSinkTest, IdleJobEndsAfterFiveSecondsWithoutBytes) {
   EXPECT_EQ(Read(file), "aEND\n");
 }
 
+TEST_F(PrinterSinkTest, AJobTheSystemBeganOutlastsAnyPause) {
+  const std::string file = Path("held.txt");
+  PrinterSink sink("|cat >> " + file + "; echo END >> " + file);
+  sink.BeginJob();
+  sink.Write('a', 1000);
+  sink.EndIdleJob(60000);  // a minute's pause inside a tape
+  sink.Write('b', 60000);
+  sink.EndJob();
+  EXPECT_EQ(Read(file), "abEND\n");
+  sink.Write('c', 70000);  // after the job, output is no longer held
+  sink.EndIdleJob(80000);
+  EXPECT_EQ(Read(file), "abEND\ncEND\n");
+}
+
 TEST_F(PrinterSinkTest, ACommandThatStopsReadingIsAWriteErrorNotADeath) {
   PrinterSink sink("|exit 0");
   std::uint8_t status = ps::kReady;
