@@ -19,7 +19,6 @@ constexpr int kShadeAttr = 0x1B;  // light cyan on blue
 constexpr char kLightShade = '\xB0';
 constexpr int kMainFrameStyle = 3;    // double horizontal, single vertical lines
 constexpr int kMainCountColumn = 22;  // the menu writes the same line at 23
-constexpr char kQuitText[] = "Program Terminated by user.";
 
 // What the loop keeps for the whole run.
 struct MainMenu {

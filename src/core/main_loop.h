@@ -21,6 +21,9 @@ struct MainMenuTables {
 enum MainTitle { kHelpTitle, kCreateTitle, kLookUpTitle, kBrowseTitle, kEditTitle, kReportsTitle,
                  kUtilitiesTitle, kQuitTitle };
 
+// What Quit writes on the screen; main() says it again once the terminal is given back.
+inline constexpr char kQuitText[] = "Program Terminated by user.";
+
 // Returns the program's exit status after Quit: the screen shows "Program Terminated by user." and
 // the card store is closed.
 int MainLoop(Run& run);

@@ -60,7 +60,8 @@ ProgramResult RunProgram(Pc& pc, const std::string& commandLine) {
   if (Startup(run, &error) != StoreResult::Ok) return {1, "corvane: " + error};
   const int status = MainLoop(run);
   run.store.CloseStore();
-  return {status, {}};
+  // The quit screen goes with the terminal's own screen when it is given back: say it once more.
+  return {status, kQuitText};
 }
 
 }  // namespace corvane

@@ -236,6 +236,24 @@ TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
   EXPECT_EQ(t.ScreenText(17, 19, 40), "  Loading index files... Please wait... ");
 }
 
+// A whole run: start-up, the menu, Quit by its hot letter. The quit text comes back as the message
+// main() prints once the terminal is given back, so the user still sees it in the shell.
+TEST(ProgramRun, QuitEndsWithStatusZeroAndTheQuitText) {
+  StoreFolder folder;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  TestRun t;
+  t.Key('x');                                      // the key prompt
+  t.Press(scan::kLeft).Key('r');                   // to " Quit ", then "Return to DOS"
+  ProgramResult result{-1, {}};
+  const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
+  std::filesystem::current_path(old);
+  EXPECT_FALSE(ranOut);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.message, "Program Terminated by user.");
+  EXPECT_TRUE(std::filesystem::exists(folder.File()));
+}
+
 TEST(StartupFailure, AFolderNamedLikeTheCardFile) {
   StoreFolder folder;
   std::filesystem::create_directory(folder.File());
