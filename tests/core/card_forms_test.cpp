@@ -185,9 +185,7 @@ TEST_F(LockedFileTest, CreateThatDoesNotReachTheDiskIsReported) {
   LockTheFile();
   Answer({"smith"});
   std::string notice;
-  host.Check([&](const Frame&) {
-    for (int r = 1; r <= kRows; ++r) notice += Text(r);
-  });
+  NoteScreen(notice);
   host.Key(' ');
   ASSERT_TRUE(Do([&] { CreateCard(run); }));
   EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
@@ -204,9 +202,7 @@ TEST_F(LockedFileTest, EditThatDoesNotReachTheDiskIsNotFollowedByFileUpdated) {
   run.store.MoveFirst();
   Answer({"", "beth"});
   std::string notice;
-  host.Check([&](const Frame&) {
-    for (int r = 1; r <= kRows; ++r) notice += Text(r);
-  });
+  NoteScreen(notice);
   host.Key(' ');
   ASSERT_TRUE(Do([&] { EditCard(run); }));
   EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
@@ -245,11 +241,6 @@ class ReadOnlyFileTest : public CardFormsTest {
     close(fd);
     return ok;
   }
-  std::string ScreenText() const {
-    std::string all;
-    for (int r = 1; r <= kRows; ++r) all += Text(r);
-    return all;
-  }
 
   bool immutable_ = false;
 };
@@ -259,7 +250,7 @@ TEST_F(ReadOnlyFileTest, CreateOnAReadOnlyFileSaysSoAndKeepsTheTypedCard) {
   if (!MakeReadOnly()) GTEST_SKIP() << "cannot make a file immutable here";
   Answer({"smith", "ann"});
   std::string notice;
-  host.Check([&](const Frame&) { notice = ScreenText(); });
+  NoteScreen(notice);
   host.Key(' ');
   ASSERT_TRUE(Do([&] { CreateCard(run); }));
   EXPECT_NE(notice.find("The card was NOT saved: the card file is"), std::string::npos) << notice;
@@ -275,7 +266,7 @@ TEST_F(ReadOnlyFileTest, EditOnAReadOnlyFileIsNotReportedAsUpdated) {
   run.store.MoveFirst();
   Answer({"", "ann"});
   std::string notice;
-  host.Check([&](const Frame&) { notice = ScreenText(); });
+  NoteScreen(notice);
   host.Key(' ');
   ASSERT_TRUE(Do([&] { EditCard(run); }));
   EXPECT_NE(notice.find("read-only."), std::string::npos) << notice;

@@ -24,11 +24,6 @@ class DialerTest : public CardRunTest {
   bool DialIt(std::string_view number = kNumber, int port = 0, int mode = 0) {
     return Do([&] { Dial(run.sv, number, port, mode, run.sv.colourScheme); });
   }
-  std::string Rows() const {
-    std::string all;
-    for (int r = 1; r <= kRows; ++r) all += Text(r) + "\n";
-    return all;
-  }
 };
 
 TEST_F(DialerTest, DialsWaitsAsksForTheHandsetAndHangsUp) {
@@ -113,7 +108,7 @@ TEST_F(DialerTest, NoModemIsReportedAndNothingIsPretended) {
   pc.console.Cls();
   const auto before = pc.video.PageCells(0);
   std::string seen;
-  host.Check([&](const Frame&) { seen = Rows(); });
+  NoteScreen(seen);
   host.Key(' ');
   ASSERT_TRUE(DialIt());
   EXPECT_NE(seen.find("No modem answers on COM1"), std::string::npos) << seen;

@@ -184,9 +184,7 @@ TEST_P(LabelsPrinterFailureTest, IsReportedAndTheMenuReturns) {
   }
   std::string notice;
   host.Key(' ');
-  host.After(1000).Check([&](const Frame&) {
-    for (int r = 1; r <= kRows; ++r) notice += FrameRow(Now(), r);
-  });
+  NoteScreen(notice, 1000);
   host.Key(' ');  // dismisses the notice
   ASSERT_TRUE(Labels());
   EXPECT_NE(notice.find("The printer is not ready or has stopped."), std::string::npos);
@@ -222,9 +220,7 @@ TEST_F(LabelsTest, APrintJobThatTheSpoolerRefusesIsReported) {
   host.SetPrinterDestination(0, "|cat >/dev/null; exit 1");
   std::string notice;
   host.Key(' ');
-  host.After(1000).Check([&](const Frame&) {
-    for (int r = 1; r <= kRows; ++r) notice += FrameRow(Now(), r);
-  });
+  NoteScreen(notice, 1000);
   host.Key(' ');  // dismisses the notice
   ASSERT_TRUE(Labels());
   EXPECT_NE(notice.find("The printer did not accept the print"), std::string::npos) << notice;

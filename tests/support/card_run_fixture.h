@@ -19,31 +19,9 @@
 #include "core/run.h"
 #include "platform/host/scripted_host.h"
 #include "platform/pc.h"
+#include "support/services_fixture.h"
 
 namespace corvane::testing {
-
-// A temporary directory that is the current directory while it lives.
-class TempCwd {
- public:
-  TempCwd() : old_(std::filesystem::current_path()) {
-    std::string templ = (std::filesystem::temp_directory_path() / "corvane-cards-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-    std::filesystem::current_path(path_);
-  }
-  ~TempCwd() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempCwd(const TempCwd&) = delete;
-  TempCwd& operator=(const TempCwd&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path path_;
-};
 
 // The nine fields of a card, in table order, as the test writes them (cut and padded by Set).
 inline CardRecord MakeCard(const std::vector<std::string>& values) {
@@ -111,6 +89,16 @@ class CardRunTest : public ::testing::Test {
   std::uint8_t AttrAt(int row, int col) const { return CellAttr(CellAt(row, col)); }
   int CursorRow() const { return pc.video.CursorRow(pc.video.ActivePage()) + 1; }
   int CursorCol() const { return pc.video.CursorCol(pc.video.ActivePage()) + 1; }
+  // The whole screen, row after row, each row ended by a line feed.
+  std::string ScreenText() const {
+    std::string all;
+    for (int r = 1; r <= kRows; ++r) all += Text(r) + "\n";
+    return all;
+  }
+  // Notes the whole screen into `into` when the command next waits for input, ms from now.
+  void NoteScreen(std::string& into, std::int64_t ms = 0) {
+    host.After(ms).Check([this, &into](const Frame&) { into = ScreenText(); });
+  }
   bool ScreenHas(std::string_view text) const {
     for (int r = 1; r <= kRows; ++r) {
       if (Text(r).find(text) != std::string::npos) return true;
@@ -141,7 +129,7 @@ class CardRunTest : public ::testing::Test {
     return false;
   }
 
-  TempCwd cwd;
+  TempDirectory cwd;  // first: the card file is made in it
   ScriptedHost host;
   Pc pc;
   corvane::Run run;
