@@ -140,6 +140,11 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& SlavePath() const { return slave_; }
+  // Hangs the line up: writes on the slave side fail from now on.
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
   // The line settings the last opener left on the device.
   termios Settings() const {
     termios t{};
@@ -180,6 +185,26 @@ TEST_F(DialerTest, TheExactBytesReachARealSerialLine) {
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
   EXPECT_EQ(t.c_oflag & OPOST, 0u);
+}
+
+// The line goes dead while the user picks up the handset: the hang-up commands do not go out, and
+// the user is told that the modem may still hold the line.
+TEST_F(DialerTest, AHangUpThatDoesNotGoOutIsReported) {
+  PseudoTerminal pty;
+  ASSERT_FALSE(pty.SlavePath().empty());
+  host.SetSerialDevice(0, pty.SlavePath());
+  std::string seen;
+  host.After(7500).Check([&](const Frame&) {
+    EXPECT_EQ(pty.ReadAll(), "atdt555-0100      \r\r\n");
+    pty.CloseMaster();
+  });
+  host.Key('h');
+  NoteScreen(seen, 1500);
+  host.Key(' ');
+  ASSERT_TRUE(DialIt());
+  EXPECT_NE(seen.find("The modem on COM1 did not take the"), std::string::npos) << seen;
+  EXPECT_FALSE(host.SerialIsOpen(0));
+  EXPECT_TRUE(host.ScriptDone());
 }
 
 }  // namespace
