@@ -43,7 +43,8 @@ bool IsLetterKey(std::string_view key, char upper) {
   return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
 }
 
-// Ends the print job on every way out of a run, the help key's unwinding included.
+// One label run is one print job, however long the user pauses it; the job ends on every way out
+// of the run, the help key's unwinding included.
 class PrintJob {
  public:
   explicit PrintJob(Printer& printer) : printer_(printer) { printer_.BeginJob(kPort); }

@@ -229,5 +229,25 @@ TEST_F(LabelsTest, APrintJobThatTheSpoolerRefusesIsReported) {
   EXPECT_TRUE(host.ScriptDone());
 }
 
+// A spooler sees one job per label run, even when the user pauses longer than the printer's idle
+// time; answering Y starts the next job.
+TEST_F(LabelsTest, ARunIsOneJobHoweverLongItPauses) {
+  constexpr int kCards = 60;
+  AddNumbered(kCards);
+  const std::string file = (cwd.path() / "jobs.txt").string();
+  host.SetPrinterDestination(0, "|cat >> '" + file + "'; echo '=== END' >> '" + file + "'");
+  host.Key(' ');
+  host.After(150).Key('p');
+  host.After(20000).Key(' ');  // resumes well past the idle time
+  host.After(30000).Key('y');
+  host.After(30000).Key('n');
+  ASSERT_TRUE(Labels());
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string end = "=== END\n";
+  EXPECT_EQ(bytes.str(), NumberedLabels(kCards) + end + NumberedLabels(kCards) + end);
+}
+
 }  // namespace
 }  // namespace corvane::testing
