@@ -271,10 +271,19 @@ std::vector<KeyCase> KeyCases() {
       {"Home", "\x1b[1~", 0, 0x47}, {"End", "\x1b[4~", 0, 0x4F},
       {"Home (CSI H)", "\x1b[H", 0, 0x47}, {"End (CSI F)", "\x1b[F", 0, 0x4F},
       {"PgUp", "\x1b[5~", 0, 0x49}, {"PgDn", "\x1b[6~", 0, 0x51},
-      {"Del", "\x1b[3~", 0, 0x53},
+      {"Ins", "\x1b[2~", 0, 0x52}, {"Del", "\x1b[3~", 0, 0x53},
       {"Ctrl+Left", "\x1b[1;5D", 0, 0x73}, {"Ctrl+Right", "\x1b[1;5C", 0, 0x74},
       {"Ctrl+Home", "\x1b[1;5H", 0, 0x77}, {"Ctrl+End", "\x1b[1;5F", 0, 0x75},
       {"Ctrl+PgUp", "\x1b[5;5~", 0, 0x84}, {"Ctrl+PgDn", "\x1b[6;5~", 0, 0x76},
+      {"Ctrl+Up", "\x1b[1;5A", 0, 0x8D}, {"Ctrl+Down", "\x1b[1;5B", 0, 0x91},
+      {"Ctrl+Ins", "\x1b[2;5~", 0, 0x92}, {"Ctrl+Del", "\x1b[3;5~", 0, 0x93},
+      {"Ctrl+F1", "\x1b[1;5P", 0, 0x5E}, {"Ctrl+F5", "\x1b[15;5~", 0, 0x62}, {"Ctrl+F10", "\x1b[21;5~", 0, 0x67},
+      {"Shift+F1", "\x1b[1;2P", 0, 0x54}, {"Shift+F10", "\x1b[21;2~", 0, 0x5D},
+      {"Alt+F1", "\x1b[1;3P", 0, 0x68, true}, {"Alt+F9", "\x1b[20;3~", 0, 0x70, true},
+      {"Alt+Up", "\x1b[1;3A", 0, 0x98, true},
+      // Esc before a whole key, as a terminal whose meta key sends Esc spells Alt.
+      {"Esc F9", "\x1b\x1b[20~", 0, 0x70, true}, {"Esc F1", "\x1b\x1bOP", 0, 0x68, true},
+      {"Esc Left", "\x1b\x1bOD", 0, 0x9B, true},
       {"Alt+A", "\x1b" "a", 0, 0x1E, true}, {"Alt+Z", "\x1bz", 0, 0x2C, true},
       {"Alt+1", "\x1b" "1", 0, 0x78, true}, {"Alt+0", "\x1b" "0", 0, 0x81, true},
       {"Ctrl+N", "\x0e", 0x0E, 0x31}, {"Ctrl+P", "\x10", 0x10, 0x19}, {"Ctrl+Y", "\x19", 0x19, 0x15},
@@ -300,8 +309,13 @@ TEST_P(TerminalOnTerm, TmuxKeyNamesArriveAsTheirPcKeystrokes) {
   } cases[] = {{"F1", 0, 0x3B, false},     {"F10", 0, 0x44, false},     {"Home", 0, 0x47, false},
                {"End", 0, 0x4F, false},    {"NPage", 0, 0x51, false},   {"C-Left", 0, 0x73, false},
                {"C-Home", 0, 0x77, false}, {"C-PPage", 0, 0x84, false}, {"BTab", 0, 0x0F, false},
-               {"BSpace", 0x08, 0x0E, false}, {"M-x", 0, 0x2D, true}};
+               {"BSpace", 0x08, 0x0E, false}, {"M-x", 0, 0x2D, true},
+               {"C-F1", 0, 0x5E, false},   {"S-F2", 0, 0x55, false},    {"M-F9", 0, 0x70, true},
+               {"M-F10", 0, 0x71, true},   {"C-Up", 0, 0x8D, false},    {"M-Left", 0, 0x9B, true}};
   for (const auto& c : cases) EXPECT_EQ(probe.Keys({c.key}), KeyEvent(c.ch, c.scan, c.alt)) << c.key;
+  // Esc and F9 in one send arrive together: Alt+F9, which is not F9 (whose key text the look-up
+  // reads as its dial command).
+  EXPECT_EQ(probe.Keys({"Escape", "F9"}), KeyEvent(0, 0x70, true));
 }
 
 TEST_P(TerminalOnTerm, LoneEscIsEscAndEscThenALetterIsAlt) {
@@ -311,7 +325,7 @@ TEST_P(TerminalOnTerm, LoneEscIsEscAndEscThenALetterIsAlt) {
   EXPECT_EQ(probe.Bytes("\x1b" "a"), KeyEvent(0, 0x1E, true));
   EXPECT_EQ(probe.Keys({"Escape"}), KeyEvent(0x1B, 0x01));
   // A sequence no table knows is dropped whole, not typed as text.
-  probe.tmux().SendLiteral("\x1b[1;3Q");
+  probe.tmux().SendLiteral("\x1b[99;3~");
   EXPECT_EQ(probe.Bytes("b"), KeyEvent(0x62, 0x30));
 }
 

@@ -8,60 +8,135 @@ namespace {
 
 namespace pk = private_key;
 
-constexpr KeySequence kSequences[] = {
-    // Home and End: xterm (CSI H/F, SS3 H/F), VT220 (1~ 4~), rxvt (7~ 8~).
-    {"\x1b[1~", pk::kHome}, {"\x1b[7~", pk::kHome}, {"\x1b[H", pk::kHome}, {"\x1bOH", pk::kHome},
-    {"\x1b[4~", pk::kEnd}, {"\x1b[8~", pk::kEnd}, {"\x1b[F", pk::kEnd}, {"\x1bOF", pk::kEnd},
-    // Arrows in both cursor-key modes.
-    {"\x1b[A", pk::kUp}, {"\x1bOA", pk::kUp}, {"\x1b[B", pk::kDown}, {"\x1bOB", pk::kDown},
-    {"\x1b[C", pk::kRight}, {"\x1bOC", pk::kRight}, {"\x1b[D", pk::kLeft}, {"\x1bOD", pk::kLeft},
-    // The editing block: VT220.
-    {"\x1b[5~", pk::kPgUp}, {"\x1b[6~", pk::kPgDn}, {"\x1b[2~", pk::kIns}, {"\x1b[3~", pk::kDel},
-    // Ctrl forms: xterm's modifier parameter 5, and rxvt's.
-    {"\x1b[1;5D", pk::kCtrlLeft}, {"\x1bOd", pk::kCtrlLeft},
-    {"\x1b[1;5C", pk::kCtrlRight}, {"\x1bOc", pk::kCtrlRight},
-    {"\x1b[1;5A", pk::kCtrlUp}, {"\x1bOa", pk::kCtrlUp},
-    {"\x1b[1;5B", pk::kCtrlDown}, {"\x1bOb", pk::kCtrlDown},
-    {"\x1b[1;5H", pk::kCtrlHome}, {"\x1b[7^", pk::kCtrlHome}, {"\x1b[1;5F", pk::kCtrlEnd}, {"\x1b[8^", pk::kCtrlEnd},
-    {"\x1b[5;5~", pk::kCtrlPgUp}, {"\x1b[5^", pk::kCtrlPgUp}, {"\x1b[6;5~", pk::kCtrlPgDn}, {"\x1b[6^", pk::kCtrlPgDn},
-    {"\x1b[2;5~", pk::kCtrlIns}, {"\x1b[2^", pk::kCtrlIns}, {"\x1b[3;5~", pk::kCtrlDel}, {"\x1b[3^", pk::kCtrlDel},
-    // Function keys: xterm (SS3 P-S, CSI 15~ ...), VT220 (11~-14~), the Linux console (CSI [ A-E).
-    {"\x1bOP", pk::kF1}, {"\x1bOQ", pk::kF2}, {"\x1bOR", pk::kF3}, {"\x1bOS", pk::kF4},
-    {"\x1b[11~", pk::kF1}, {"\x1b[12~", pk::kF2}, {"\x1b[13~", pk::kF3}, {"\x1b[14~", pk::kF4},
-    {"\x1b[[A", pk::kF1}, {"\x1b[[B", pk::kF2}, {"\x1b[[C", pk::kF3}, {"\x1b[[D", pk::kF4}, {"\x1b[[E", pk::kF5},
-    {"\x1b[15~", pk::kF5}, {"\x1b[17~", pk::kF6}, {"\x1b[18~", pk::kF7}, {"\x1b[19~", pk::kF8},
-    {"\x1b[20~", pk::kF9}, {"\x1b[21~", pk::kF10},
-    {"\x1b[Z", pk::kShiftTab},
+// What a named key gives on a PC (character 0 and these scan codes): plain, with Shift, with Ctrl,
+// with Alt. Shift leaves the grey keys as they are.
+struct PcCodes {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr PcCodes kPcCodes[static_cast<int>(NamedKey::Count)] = {
+    {scan::kF1, 0x54, 0x5E, 0x68}, {scan::kF2, 0x55, 0x5F, 0x69}, {scan::kF3, 0x56, 0x60, 0x6A},
+    {scan::kF4, 0x57, 0x61, 0x6B}, {scan::kF5, 0x58, 0x62, 0x6C}, {scan::kF6, 0x59, 0x63, 0x6D},
+    {scan::kF7, 0x5A, 0x64, 0x6E}, {scan::kF8, 0x5B, 0x65, 0x6F}, {scan::kF9, 0x5C, 0x66, 0x70},
+    {scan::kF10, 0x5D, 0x67, 0x71},
+    {scan::kUp, scan::kUp, 0x8D, 0x98},
+    {scan::kDown, scan::kDown, 0x91, 0xA0},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, 0x9B},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, 0x9D},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, 0x97},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, 0x9F},
+    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, 0x99},
+    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, 0xA1},
+    {scan::kIns, scan::kIns, 0x92, 0xA2},
+    {scan::kDel, scan::kDel, 0x93, 0xA3},
 };
 
-// PC scan codes of the private keys, in the order of private_key.
-constexpr std::uint8_t kPrivateScan[pk::kLast - pk::kBase] = {
-    scan::kHome, scan::kEnd, scan::kUp, scan::kDown, scan::kLeft, scan::kRight, scan::kPgUp, scan::kPgDn,
-    scan::kIns, scan::kDel,
-    scan::kCtrlLeft, scan::kCtrlRight, scan::kCtrlHome, scan::kCtrlEnd, scan::kCtrlPgUp, scan::kCtrlPgDn,
-    0x8D, 0x91, 0x92, 0x93,  // Ctrl+Up, Ctrl+Down, Ctrl+Ins, Ctrl+Del (enhanced keyboard)
-    scan::kF1, scan::kF2, scan::kF3, scan::kF4, scan::kF5, scan::kF6, scan::kF7, scan::kF8, scan::kF9, scan::kF10,
-    scan::kShiftTab,
+// How the terminals spell a named key: xterm's final byte of CSI 1;m X (and SS3 X unmodified), or
+// the number of CSI n;m ~.
+struct Spelling {
+  NamedKey key;
+  char final;  // 0: a CSI n ~ key
+  int number;
 };
+constexpr Spelling kSpellings[] = {
+    {NamedKey::F1, 'P', 0},   {NamedKey::F2, 'Q', 0},   {NamedKey::F3, 'R', 0},   {NamedKey::F4, 'S', 0},
+    {NamedKey::F5, 0, 15},    {NamedKey::F6, 0, 17},    {NamedKey::F7, 0, 18},    {NamedKey::F8, 0, 19},
+    {NamedKey::F9, 0, 20},    {NamedKey::F10, 0, 21},
+    {NamedKey::Up, 'A', 0},   {NamedKey::Down, 'B', 0}, {NamedKey::Right, 'C', 0}, {NamedKey::Left, 'D', 0},
+    {NamedKey::Home, 'H', 0}, {NamedKey::End, 'F', 0},
+    {NamedKey::PgUp, 0, 5},   {NamedKey::PgDn, 0, 6},   {NamedKey::Ins, 0, 2},    {NamedKey::Del, 0, 3},
+};
+
+// Sequences outside xterm's scheme: VT220 and rxvt Home/End and F1-F4, the Linux console's F1-F5,
+// rxvt's Ctrl (^) and Shift ($) forms, and both cursor-key modes of the arrows.
+struct Extra {
+  const char* bytes;
+  NamedKey key;
+  int modifiers;
+};
+constexpr Extra kExtras[] = {
+    {"\x1b[1~", NamedKey::Home, 0}, {"\x1b[7~", NamedKey::Home, 0}, {"\x1b[4~", NamedKey::End, 0},
+    {"\x1b[8~", NamedKey::End, 0},  {"\x1b[A", NamedKey::Up, 0},    {"\x1b[B", NamedKey::Down, 0},
+    {"\x1b[C", NamedKey::Right, 0}, {"\x1b[D", NamedKey::Left, 0},
+    {"\x1b[11~", NamedKey::F1, 0},  {"\x1b[12~", NamedKey::F2, 0},  {"\x1b[13~", NamedKey::F3, 0},
+    {"\x1b[14~", NamedKey::F4, 0},
+    {"\x1b[[A", NamedKey::F1, 0},   {"\x1b[[B", NamedKey::F2, 0},   {"\x1b[[C", NamedKey::F3, 0},
+    {"\x1b[[D", NamedKey::F4, 0},   {"\x1b[[E", NamedKey::F5, 0},
+    {"\x1bOd", NamedKey::Left, modifier::kCtrl}, {"\x1bOc", NamedKey::Right, modifier::kCtrl},
+    {"\x1bOa", NamedKey::Up, modifier::kCtrl},   {"\x1bOb", NamedKey::Down, modifier::kCtrl},
+    {"\x1b[7^", NamedKey::Home, modifier::kCtrl}, {"\x1b[8^", NamedKey::End, modifier::kCtrl},
+    {"\x1b[5^", NamedKey::PgUp, modifier::kCtrl}, {"\x1b[6^", NamedKey::PgDn, modifier::kCtrl},
+    {"\x1b[2^", NamedKey::Ins, modifier::kCtrl},  {"\x1b[3^", NamedKey::Del, modifier::kCtrl},
+    {"\x1b[11^", NamedKey::F1, modifier::kCtrl}, {"\x1b[12^", NamedKey::F2, modifier::kCtrl},
+    {"\x1b[13^", NamedKey::F3, modifier::kCtrl}, {"\x1b[14^", NamedKey::F4, modifier::kCtrl},
+    {"\x1b[15^", NamedKey::F5, modifier::kCtrl}, {"\x1b[17^", NamedKey::F6, modifier::kCtrl},
+    {"\x1b[18^", NamedKey::F7, modifier::kCtrl}, {"\x1b[19^", NamedKey::F8, modifier::kCtrl},
+    {"\x1b[20^", NamedKey::F9, modifier::kCtrl}, {"\x1b[21^", NamedKey::F10, modifier::kCtrl},
+    {"\x1b[a", NamedKey::Up, modifier::kShift},   {"\x1b[b", NamedKey::Down, modifier::kShift},
+    {"\x1b[c", NamedKey::Right, modifier::kShift}, {"\x1b[d", NamedKey::Left, modifier::kShift},
+    {"\x1b[7$", NamedKey::Home, modifier::kShift}, {"\x1b[8$", NamedKey::End, modifier::kShift},
+    {"\x1b[5$", NamedKey::PgUp, modifier::kShift}, {"\x1b[6$", NamedKey::PgDn, modifier::kShift},
+    {"\x1b[2$", NamedKey::Ins, modifier::kShift},  {"\x1b[3$", NamedKey::Del, modifier::kShift},
+};
+
+// xterm's forms of one named key: unmodified (SS3 X for the lettered keys) and CSI 1;m X or
+// CSI n;m ~ for m = 2 to 8; the lettered keys also as SS3 m X, as older xterms send F1-F4.
+void AddXtermForms(std::vector<KeySequence>& out, const Spelling& s) {
+  if (s.final) {
+    out.push_back({std::string("\x1bO") + s.final, pk::Of(s.key)});
+    if (s.key == NamedKey::Home || s.key == NamedKey::End) out.push_back({std::string("\x1b[") + s.final, pk::Of(s.key)});
+  } else {
+    out.push_back({"\x1b[" + std::to_string(s.number) + "~", pk::Of(s.key)});
+  }
+  for (int m = 2; m <= 8; ++m) {
+    const int code = pk::Of(s.key, m - 1);
+    const std::string param = std::to_string(m);
+    if (s.final) {
+      out.push_back({"\x1b[1;" + param + s.final, code});
+      if (s.key <= NamedKey::F4) out.push_back({"\x1bO" + param + s.final, code});
+    } else {
+      out.push_back({"\x1b[" + std::to_string(s.number) + ";" + param + "~", code});
+    }
+  }
+}
 
 std::optional<DecodedKey> Extended(std::uint8_t scanCode) { return DecodedKey{ExtendedKey(scanCode), false}; }
 
+// A key code as a named key and its modifiers, where it is one.
+struct Named {
+  NamedKey key;
+  int modifiers;
+};
+std::optional<Named> NamedOf(int code, const CursesKeys& k) {
+  if (code >= pk::kBase && code < pk::kShiftTab) {
+    return Named{static_cast<NamedKey>((code - pk::kBase) / pk::kForms), (code - pk::kBase) % pk::kForms};
+  }
+  if (code > k.f0 && code <= k.f0 + 10) return Named{static_cast<NamedKey>(code - k.f0 - 1), 0};
+  const struct {
+    int code;
+    NamedKey key;
+  } plain[] = {{k.up, NamedKey::Up},     {k.down, NamedKey::Down},     {k.left, NamedKey::Left},
+               {k.right, NamedKey::Right}, {k.home, NamedKey::Home},   {k.end, NamedKey::End},
+               {k.pageUp, NamedKey::PgUp}, {k.pageDown, NamedKey::PgDn}, {k.insert, NamedKey::Ins},
+               {k.del, NamedKey::Del}};
+  for (const auto& p : plain) {
+    if (code == p.code) return Named{p.key, 0};
+  }
+  return std::nullopt;
+}
+
 std::optional<DecodedKey> DecodeKeyCode(int code, const CursesKeys& k) {
-  if (code >= pk::kBase && code < pk::kLast) return Extended(kPrivateScan[code - pk::kBase]);
-  if (code > k.f0 && code <= k.f0 + 10) return Extended(static_cast<std::uint8_t>(scan::kF1 + (code - k.f0 - 1)));
-  if (code == k.up) return Extended(scan::kUp);
-  if (code == k.down) return Extended(scan::kDown);
-  if (code == k.left) return Extended(scan::kLeft);
-  if (code == k.right) return Extended(scan::kRight);
-  if (code == k.home) return Extended(scan::kHome);
-  if (code == k.end) return Extended(scan::kEnd);
-  if (code == k.pageUp) return Extended(scan::kPgUp);
-  if (code == k.pageDown) return Extended(scan::kPgDn);
-  if (code == k.insert) return Extended(scan::kIns);
-  if (code == k.del) return Extended(scan::kDel);
-  if (code == k.backTab) return Extended(scan::kShiftTab);
+  if (const auto named = NamedOf(code, k)) return NamedKeyStroke(named->key, named->modifiers);
+  if (code == pk::kShiftTab || code == k.backTab) return Extended(scan::kShiftTab);
   if (code == k.backspace) return DecodedKey{PlainKey('\b'), false};
   if (code == k.enter) return DecodedKey{PlainKey('\r'), false};
+  return std::nullopt;
+}
+
+// Alt with Backspace, Enter or Tab: the enhanced keyboard's codes of their own (character 0).
+std::optional<DecodedKey> AltEditingKey(const DecodedKey& plain) {
+  if (plain.key == PlainKey('\b')) return DecodedKey{ExtendedKey(scan::kBackspace), true};
+  if (plain.key == PlainKey('\r')) return DecodedKey{ExtendedKey(scan::kEnter), true};
+  if (plain.key == PlainKey('\t')) return DecodedKey{ExtendedKey(0xA5), true};
   return std::nullopt;
 }
 
@@ -81,12 +156,27 @@ DecodedKey AltCharacter(std::uint32_t ch) {
   if (c == '-') return {ExtendedKey(0x82), true};
   if (c == '=') return {ExtendedKey(0x83), true};
   const auto plain = DecodeCharacter(ch);
-  return plain ? DecodedKey{plain->key, true} : DecodedKey{PlainKey('\x1b'), false};
+  if (!plain) return {PlainKey('\x1b'), false};
+  if (const auto editing = AltEditingKey(*plain)) return *editing;
+  return {plain->key, true};
 }
 
 }  // namespace
 
-std::span<const KeySequence> KeySequences() { return kSequences; }
+DecodedKey NamedKeyStroke(NamedKey key, int modifiers) {
+  const PcCodes& c = kPcCodes[static_cast<int>(key)];
+  const bool alt = (modifiers & modifier::kAlt) != 0;
+  const std::uint8_t code = alt ? c.alt : (modifiers & modifier::kCtrl) ? c.ctrl : (modifiers & modifier::kShift) ? c.shift : c.plain;
+  return {ExtendedKey(code), alt};
+}
+
+std::vector<KeySequence> KeySequences() {
+  std::vector<KeySequence> out;
+  for (const Spelling& s : kSpellings) AddXtermForms(out, s);
+  for (const Extra& e : kExtras) out.push_back({e.bytes, pk::Of(e.key, e.modifiers)});
+  out.push_back({"\x1b[Z", pk::kShiftTab});
+  return out;
+}
 
 std::optional<DecodedKey> DecodeToken(InputToken token, const CursesKeys& keys) {
   if (token.keyCode) return DecodeKeyCode(static_cast<int>(token.value), keys);
@@ -98,10 +188,14 @@ EscapeDecision DecodeAfterEscape(std::optional<InputToken> next, const CursesKey
   if (!next) return {esc, false};
   if (next->keyCode) {
     // Esc then a whole key sequence: the terminal's way of sending Alt with that key.
-    auto key = DecodeKeyCode(static_cast<int>(next->value), keys);
+    const int code = static_cast<int>(next->value);
+    if (const auto named = NamedOf(code, keys)) {
+      return {NamedKeyStroke(named->key, named->modifiers | modifier::kAlt), true};
+    }
+    const auto key = DecodeKeyCode(code, keys);
     if (!key) return {esc, false};
-    key->alt = true;
-    return {*key, true};
+    if (const auto editing = AltEditingKey(*key)) return {*editing, true};
+    return {DecodedKey{key->key, true}, true};
   }
   if (next->value == 0x1B) return {esc, false};  // two Escs: the second is a key of its own
   if (next->value == '[' || next->value == 'O') return {esc, true, static_cast<char>(next->value)};

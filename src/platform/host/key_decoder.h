@@ -1,7 +1,7 @@
 // Terminal input to PC keystrokes and mouse events: the tables and decisions, free of ncurses.
 //
 // Model: ncurses hands over tokens, either a character (a Unicode scalar) or a key code. Key codes
-// are ncurses' own (KEY_UP ...) or the private codes of kKeySequences, which the terminal host
+// are ncurses' own (KEY_UP ...) or the private codes of KeySequences(), which the terminal host
 // registers with define_key for every TERM, because the codes ncurses gives extended keys (Ctrl+Left
 // ...) differ from one TERM to the next. Decoding maps a token to the keystroke the PC keyboard
 // firmware would have stored (character, scan code). Esc is the one token that needs the next one:
@@ -12,7 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/types.h"
@@ -37,30 +38,48 @@ struct DecodedKey {
   friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
-// Private key codes for the sequences registered with define_key. They lie well above the codes
-// ncurses assigns (KEY_MAX and the extended capabilities after it).
+// The keys that terminals send with a modifier parameter (xterm's CSI 1;m X and CSI n;m ~, where
+// m = 1 + the modifier bits below).
+enum class NamedKey : int {
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
+  Count
+};
+namespace modifier {
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+}
+
+// The PC keystroke of a named key typed with modifiers. The keyboard firmware looks at Alt first,
+// then Ctrl, then Shift, and a key without a code of its own for that modifier (Shift+Up, Shift+Home)
+// gives the plain key's code. alt is set whenever Alt was held.
+DecodedKey NamedKeyStroke(NamedKey key, int modifiers);
+
+// Private key codes for the sequences registered with define_key: one per named key and modifier
+// set, and Shift+Tab. They lie well above the codes ncurses assigns (KEY_MAX and the extended
+// capabilities after it).
 namespace private_key {
 constexpr int kBase = 0x4000;
-enum : int {
-  kHome = kBase, kEnd, kUp, kDown, kLeft, kRight, kPgUp, kPgDn, kIns, kDel,
-  kCtrlLeft, kCtrlRight, kCtrlHome, kCtrlEnd, kCtrlPgUp, kCtrlPgDn, kCtrlUp, kCtrlDown, kCtrlIns, kCtrlDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kShiftTab,
-  kLast
-};
+constexpr int kForms = 8;  // every combination of the three modifier bits
+constexpr int Of(NamedKey key, int modifiers = 0) { return kBase + static_cast<int>(key) * kForms + (modifiers & 7); }
+constexpr int kShiftTab = kBase + static_cast<int>(NamedKey::Count) * kForms;
+constexpr int kLast = kShiftTab + 1;
 }  // namespace private_key
 
 struct KeySequence {
-  const char* bytes;
+  std::string bytes;
   int code;
 };
 
-// Every sequence the common terminals send for the keys ncurses may not know under a given TERM.
-std::span<const KeySequence> KeySequences();
+// Every sequence the common terminals send for the keys ncurses may not know under a given TERM, the
+// modified forms included (Ctrl+F5, Alt+F9, Ctrl+Up ...).
+std::vector<KeySequence> KeySequences();
 
 // The keystroke for a token other than Esc; nothing for a token that is no PC key.
 std::optional<DecodedKey> DecodeToken(InputToken token, const CursesKeys& keys);
 
-// After an Esc character: next is what a read without waiting gave (nothing: no input waiting).
+// After an Esc character: next is what a read without waiting gave (nothing: no input waiting). Esc
+// then a whole key is that key typed with Alt (the terminal's meta-sends-escape), with the PC's Alt
+// code where the key has one: Esc F9 is Alt+F9 (0x70), not F9.
 struct EscapeDecision {
   DecodedKey key;
   bool consumedNext = false;  // false: next (if any) is still to be decoded on its own

@@ -286,7 +286,7 @@ bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(25);
-  for (const KeySequence& k : KeySequences()) define_key(k.bytes, k.code);
+  for (const KeySequence& k : KeySequences()) define_key(k.bytes.c_str(), k.code);
   SetUpColours();
   SetUpMouse();
   curs_set(0);

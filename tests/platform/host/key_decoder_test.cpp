@@ -18,6 +18,15 @@ InputToken Char(char32_t c) { return {false, static_cast<std::uint32_t>(c)}; }
 InputToken Code(int code) { return {true, static_cast<std::uint32_t>(code)}; }
 DecodedKey Plain(std::uint8_t ch, std::uint8_t scanCode) { return {{ch, scanCode}, false}; }
 DecodedKey Ext(std::uint8_t scanCode, bool alt = false) { return {{0, scanCode}, alt}; }
+constexpr int kShift = modifier::kShift, kAlt = modifier::kAlt, kCtrl = modifier::kCtrl;
+
+// The private code that a sequence of the table is registered with; -1 when the table lacks it.
+int CodeOf(const std::string& bytes) {
+  for (const KeySequence& k : KeySequences()) {
+    if (k.bytes == bytes) return k.code;
+  }
+  return -1;
+}
 
 TEST(KeyDecoder, TokensBecomePcKeystrokes) {
   const struct {
@@ -51,14 +60,15 @@ TEST(KeyDecoder, TokensBecomePcKeystrokes) {
       {"Ins", Code(kKeys.insert), Ext(0x52)},
       {"Del", Code(kKeys.del), Ext(0x53)},
       {"Shift+Tab", Code(kKeys.backTab), Ext(0x0F)},
-      {"private Home", Code(private_key::kHome), Ext(0x47)},
-      {"private Ctrl+Left", Code(private_key::kCtrlLeft), Ext(0x73)},
-      {"private Ctrl+Right", Code(private_key::kCtrlRight), Ext(0x74)},
-      {"private Ctrl+Home", Code(private_key::kCtrlHome), Ext(0x77)},
-      {"private Ctrl+End", Code(private_key::kCtrlEnd), Ext(0x75)},
-      {"private Ctrl+PgUp", Code(private_key::kCtrlPgUp), Ext(0x84)},
-      {"private Ctrl+PgDn", Code(private_key::kCtrlPgDn), Ext(0x76)},
-      {"private F5", Code(private_key::kF5), Ext(0x3F)},
+      {"private Home", Code(private_key::Of(NamedKey::Home)), Ext(0x47)},
+      {"private Ctrl+Left", Code(private_key::Of(NamedKey::Left, kCtrl)), Ext(0x73)},
+      {"private Ctrl+Right", Code(private_key::Of(NamedKey::Right, kCtrl)), Ext(0x74)},
+      {"private Ctrl+Home", Code(private_key::Of(NamedKey::Home, kCtrl)), Ext(0x77)},
+      {"private Ctrl+End", Code(private_key::Of(NamedKey::End, kCtrl)), Ext(0x75)},
+      {"private Ctrl+PgUp", Code(private_key::Of(NamedKey::PgUp, kCtrl)), Ext(0x84)},
+      {"private Ctrl+PgDn", Code(private_key::Of(NamedKey::PgDn, kCtrl)), Ext(0x76)},
+      {"private F5", Code(private_key::Of(NamedKey::F5)), Ext(0x3F)},
+      {"private Alt+F9", Code(private_key::Of(NamedKey::F9, kAlt)), Ext(0x70, true)},
       {"private Shift+Tab", Code(private_key::kShiftTab), Ext(0x0F)},
       {"e acute", Char(U'\u00E9'), Plain(0x82, 0)},
       {"pound sign", Char(U'\u00A3'), Plain(0x9C, 0)},
@@ -111,10 +121,58 @@ TEST(KeyDecoder, TwoEscapesAreTwoKeys) {
   EXPECT_FALSE(d.consumedNext);  // the second Esc is decoded again, on its own
 }
 
+// A terminal that sends Esc before a key for Alt (meta sends escape), and tmux given "Escape F9" in
+// one go: the key with Alt, in the PC's Alt code where the key has one.
 TEST(KeyDecoder, EscapeBeforeAWholeKeyIsThatKeyWithAlt) {
-  const EscapeDecision d = DecodeAfterEscape(Code(kKeys.up), kKeys);
-  EXPECT_EQ(d.key, Ext(0x48, true));
-  EXPECT_TRUE(d.consumedNext);
+  const struct {
+    const char* name;
+    InputToken next;
+    DecodedKey key;
+  } cases[] = {
+      {"Up (ncurses)", Code(kKeys.up), Ext(0x98, true)},
+      {"Del (ncurses)", Code(kKeys.del), Ext(0xA3, true)},
+      {"F1 (ncurses)", Code(kKeys.f0 + 1), Ext(0x68, true)},
+      {"F9 (ncurses)", Code(kKeys.f0 + 9), Ext(0x70, true)},
+      {"F9 (private)", Code(private_key::Of(NamedKey::F9)), Ext(0x70, true)},
+      {"F10 (private)", Code(private_key::Of(NamedKey::F10)), Ext(0x71, true)},
+      {"Home (private)", Code(private_key::Of(NamedKey::Home)), Ext(0x97, true)},
+      {"Ctrl+Left: Alt wins", Code(private_key::Of(NamedKey::Left, kCtrl)), Ext(0x9B, true)},
+      {"Shift+Tab has no Alt code", Code(kKeys.backTab), Ext(0x0F, true)},
+      {"Backspace (key code)", Code(kKeys.backspace), Ext(0x0E, true)},
+      {"Backspace (DEL)", Char(0x7F), Ext(0x0E, true)},
+      {"Enter", Char('\r'), Ext(0x1C, true)},
+      {"Tab", Char('\t'), Ext(0xA5, true)},
+  };
+  for (const auto& c : cases) {
+    const EscapeDecision d = DecodeAfterEscape(c.next, kKeys);
+    EXPECT_EQ(d.key, c.key) << c.name;
+    EXPECT_TRUE(d.consumedNext) << c.name;
+  }
+}
+
+TEST(KeyDecoder, NamedKeysWithModifiersGiveThePcCodes) {
+  const struct {
+    NamedKey key;
+    std::uint8_t plain, shift, ctrl, alt;
+  } cases[] = {
+      {NamedKey::F1, 0x3B, 0x54, 0x5E, 0x68},   {NamedKey::F5, 0x3F, 0x58, 0x62, 0x6C},
+      {NamedKey::F9, 0x43, 0x5C, 0x66, 0x70},   {NamedKey::F10, 0x44, 0x5D, 0x67, 0x71},
+      {NamedKey::Up, 0x48, 0x48, 0x8D, 0x98},   {NamedKey::Down, 0x50, 0x50, 0x91, 0xA0},
+      {NamedKey::Left, 0x4B, 0x4B, 0x73, 0x9B}, {NamedKey::Right, 0x4D, 0x4D, 0x74, 0x9D},
+      {NamedKey::Home, 0x47, 0x47, 0x77, 0x97}, {NamedKey::End, 0x4F, 0x4F, 0x75, 0x9F},
+      {NamedKey::PgUp, 0x49, 0x49, 0x84, 0x99}, {NamedKey::PgDn, 0x51, 0x51, 0x76, 0xA1},
+      {NamedKey::Ins, 0x52, 0x52, 0x92, 0xA2},  {NamedKey::Del, 0x53, 0x53, 0x93, 0xA3},
+  };
+  for (const auto& c : cases) {
+    const int k = static_cast<int>(c.key);
+    EXPECT_EQ(NamedKeyStroke(c.key, 0), Ext(c.plain)) << k;
+    EXPECT_EQ(NamedKeyStroke(c.key, kShift), Ext(c.shift)) << k;
+    EXPECT_EQ(NamedKeyStroke(c.key, kCtrl), Ext(c.ctrl)) << k;
+    EXPECT_EQ(NamedKeyStroke(c.key, kAlt), Ext(c.alt, true)) << k;
+    // Alt before Ctrl before Shift, as the keyboard firmware looks at them.
+    EXPECT_EQ(NamedKeyStroke(c.key, kCtrl | kShift), Ext(c.ctrl)) << k;
+    EXPECT_EQ(NamedKeyStroke(c.key, kAlt | kCtrl | kShift), Ext(c.alt, true)) << k;
+  }
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedToTheirFinalByte) {
@@ -139,7 +197,7 @@ TEST(KeyDecoder, SequenceTableIsWellFormed) {
   std::set<std::string> seen;
   std::set<int> codes;
   for (const KeySequence& k : KeySequences()) {
-    const std::string bytes = k.bytes;
+    const std::string& bytes = k.bytes;
     EXPECT_GE(bytes.size(), 3u) << bytes.substr(1);
     EXPECT_EQ(bytes[0], '\x1b') << bytes.substr(1);
     EXPECT_TRUE(seen.insert(bytes).second) << "twice: " << bytes.substr(1);
@@ -162,12 +220,17 @@ TEST(KeyDecoder, SequencesFromTheCommonTerminalsMapToTheirKeys) {
   } cases[] = {{"\x1b[1~", 0x47}, {"\x1b[4~", 0x4F}, {"\x1b[H", 0x47}, {"\x1b[F", 0x4F},
                {"\x1b[1;5D", 0x73}, {"\x1b[1;5C", 0x74}, {"\x1b[1;5H", 0x77}, {"\x1b[1;5F", 0x75},
                {"\x1b[5;5~", 0x84}, {"\x1b[6;5~", 0x76}, {"\x1bOP", 0x3B}, {"\x1b[21~", 0x44},
-               {"\x1b[Z", 0x0F}, {"\x1b[2~", 0x52}, {"\x1b[3~", 0x53}, {"\x1b[[A", 0x3B}};
+               {"\x1b[Z", 0x0F}, {"\x1b[2~", 0x52}, {"\x1b[3~", 0x53}, {"\x1b[[A", 0x3B},
+               // xterm's modifier forms: 2 Shift, 3 Alt, 5 Ctrl, 7 Ctrl+Alt.
+               {"\x1b[1;2P", 0x54}, {"\x1b[1;5P", 0x5E}, {"\x1b[1;3P", 0x68}, {"\x1b[1;3S", 0x6B},
+               {"\x1bO5P", 0x5E}, {"\x1b[15;5~", 0x62}, {"\x1b[20;3~", 0x70}, {"\x1b[21;2~", 0x5D},
+               {"\x1b[20;7~", 0x70}, {"\x1b[1;3A", 0x98}, {"\x1b[1;5A", 0x8D}, {"\x1b[1;5B", 0x91},
+               {"\x1b[1;2A", 0x48}, {"\x1b[1;3H", 0x97}, {"\x1b[3;5~", 0x93}, {"\x1b[2;5~", 0x92},
+               {"\x1b[6;3~", 0xA1},
+               // rxvt's Ctrl and Shift forms.
+               {"\x1bOa", 0x8D}, {"\x1b[20^", 0x66}, {"\x1b[a", 0x48}, {"\x1b[3$", 0x53}};
   for (const auto& c : cases) {
-    int code = -1;
-    for (const KeySequence& k : KeySequences()) {
-      if (std::string(k.bytes) == c.bytes) code = k.code;
-    }
+    const int code = CodeOf(c.bytes);
     ASSERT_NE(code, -1) << std::string(c.bytes).substr(1);
     EXPECT_EQ(DecodeToken(Code(code), kKeys)->key, ExtendedKey(c.scanCode)) << std::string(c.bytes).substr(1);
   }
