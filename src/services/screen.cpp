@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "platform/pc.h"
 #include "services/devices.h"
@@ -85,12 +86,22 @@ struct Rect {
   bool Empty() const { return top > bottom || left > right; }
   int Rows() const { return bottom - top + 1; }
   int Cols() const { return right - left + 1; }
+  bool Contains(int row, int col) const { return row >= top && row <= bottom && col >= left && col <= right; }
 };
 
-// The rectangle cut to the screen; empty when it was reversed or lies off the screen.
-Rect ClipToScreen(Rect r, const PageView& view) {
-  return {std::max(r.top, 1), std::max(r.left, 1), std::min(r.bottom, view.Rows()),
-          std::min(r.right, view.Cols())};
+// The rectangle cut to the screen; nothing when it was reversed or lies off the screen.
+std::optional<Rect> OnScreen(Rect r, const PageView& view) {
+  const Rect c{std::max(r.top, 1), std::max(r.left, 1), std::min(r.bottom, view.Rows()), std::min(r.right, view.Cols())};
+  if (r.Empty() || c.Empty()) return std::nullopt;
+  return c;
+}
+
+// Visits the cells of an on-screen rectangle row by row, each row from left to right.
+template <typename Visit>
+void ForEachCell(const PageView& view, Rect c, Visit visit) {
+  for (int row = c.top; row <= c.bottom; ++row) {
+    for (int col = c.left; col <= c.right; ++col) visit(view.Index(row, col));
+  }
 }
 
 // Writes text into consecutive cells from (row, col); drops what falls past the end of the page.
@@ -165,16 +176,28 @@ void CopyIn(PageView& view, Rect r, std::span<const Cell> buffer) {
                     [&](int index, std::size_t slot) { view.Write(index, buffer[slot]); });
 }
 
-void MoveRow(PageView& view, int toRow, int fromRow, Rect r) {
-  for (int c = r.left; c <= r.right; ++c) view.Write(view.Index(toRow, c), view.Read(view.Index(fromRow, c)));
-}
+enum class Direction { Up, Down, Left, Right };
 
-void BlankRow(PageView& view, int row, Rect r) {
-  for (int c = r.left; c <= r.right; ++c) view.Blank(view.Index(row, c));
-}
-
-void BlankColumn(PageView& view, int col, Rect r) {
-  for (int row = r.top; row <= r.bottom; ++row) view.Blank(view.Index(row, col));
+// Moves the rectangle's content by n rows or columns; the freed cells get a blank in the attribute
+// already there. A count of the whole height (or width), or more, blanks the whole rectangle.
+void Scroll(PageView& view, Rect r, int n, Direction d) {
+  const auto c = OnScreen(r, view);
+  if (!c || n <= 0) return;
+  const bool vertical = d == Direction::Up || d == Direction::Down;
+  const int count = std::min(n, vertical ? c->Rows() : c->Cols());
+  const int dRow = d == Direction::Up ? count : d == Direction::Down ? -count : 0;
+  const int dCol = d == Direction::Left ? count : d == Direction::Right ? -count : 0;
+  // Cells are visited from the side the content moves to, so that each source is read before it is
+  // written: top down for Up, bottom up for Down, and likewise for the columns.
+  for (int i = 0; i < c->Rows(); ++i) {
+    const int row = dRow < 0 ? c->bottom - i : c->top + i;
+    for (int j = 0; j < c->Cols(); ++j) {
+      const int col = dCol < 0 ? c->right - j : c->left + j;
+      const int index = view.Index(row, col);
+      if (c->Contains(row + dRow, col + dCol)) view.Write(index, view.Read(view.Index(row + dRow, col + dCol)));
+      else view.Blank(index);
+    }
+  }
 }
 
 // Hides the mouse pointer for the lifetime of the object.
@@ -260,6 +283,15 @@ int PageNumber(const VideoAdapter& video, int page) {
   return p < video.PageCount() ? p : -1;
 }
 
+// Runs work(view, page number) on the page a page parameter names, when the adapter has it.
+template <typename Work>
+void OnPage(VideoAdapter& video, std::uint16_t retracePort, int page, Work work) {
+  const int p = PageNumber(video, page);
+  if (p < 0) return;
+  PageView view(video, p, retracePort);
+  work(view, p);
+}
+
 }  // namespace
 
 // --- printing --------------------------------------------------------------------------------------
@@ -281,10 +313,9 @@ void Screen::PrintHere(std::string_view text, int attr) {
 void Screen::PrintHerePage(std::string_view text, int attr, int page) {
   DisplayType();
   VideoAdapter& video = pc_.video;
-  const int p = PageNumber(video, page);
-  if (p < 0) return;
-  PageView view(video, p, retracePort_);
-  WriteText(view, video.CursorRow(p) + 1, video.CursorCol(p) + 1, text, attr);
+  OnPage(video, retracePort_, page, [&](PageView& view, int p) {
+    WriteText(view, video.CursorRow(p) + 1, video.CursorCol(p) + 1, text, attr);
+  });
 }
 
 void Screen::PrintHereActive(std::string_view text, int attr) {
@@ -321,14 +352,15 @@ namespace {
 
 void Paint(PageView& view, Rect r, int attr) {
   if (CharsOnly(attr)) return;  // characters only: there is nothing to write
-  const Rect c = ClipToScreen(r, view);
-  if (r.Empty() || c.Empty()) return;
-  for (int row = c.top; row <= c.bottom; ++row) {
-    for (int col = c.left; col <= c.right; ++col) {
-      const int i = view.Index(row, col);
+  if (const auto c = OnScreen(r, view)) {
+    ForEachCell(view, *c, [&](int i) {
       view.Write(i, MakeCell(CellChar(view.Read(i)), static_cast<std::uint8_t>(attr & 0xFF)));
-    }
+    });
   }
+}
+
+void Clear(PageView& view, Rect r, int attr) {
+  if (const auto c = OnScreen(r, view)) ForEachCell(view, *c, [&](int i) { view.Put(i, ' ', attr); });
 }
 
 }  // namespace
@@ -342,23 +374,12 @@ void Screen::PaintArea(int top, int left, int bottom, int right, int attr) {
 
 void Screen::PaintAreaPage(int top, int left, int bottom, int right, int attr, int page) {
   DisplayType();
-  const int p = PageNumber(pc_.video, page);
-  if (p < 0) return;
-  PageView view(pc_.video, p, retracePort_);
-  Paint(view, {top, left, bottom, right}, attr);
+  OnPage(pc_.video, retracePort_, page, [&](PageView& view, int) { Paint(view, {top, left, bottom, right}, attr); });
 }
 
 void Screen::ClearArea(int top, int left, int bottom, int right, int attr, int page) {
   DisplayType();
-  const int p = PageNumber(pc_.video, page);
-  if (p < 0) return;
-  PageView view(pc_.video, p, retracePort_);
-  const Rect r{top, left, bottom, right};
-  const Rect c = ClipToScreen(r, view);
-  if (r.Empty() || c.Empty()) return;
-  for (int row = c.top; row <= c.bottom; ++row) {
-    for (int col = c.left; col <= c.right; ++col) view.Put(view.Index(row, col), ' ', attr);
-  }
+  OnPage(pc_.video, retracePort_, page, [&](PageView& view, int) { Clear(view, {top, left, bottom, right}, attr); });
 }
 
 void Screen::DrawBox(int top, int left, int bottom, int right, int style, int attr) {
@@ -414,67 +435,30 @@ void Screen::ReadScreenText(int row, int col, std::string& buffer) {
 
 // --- scrolls ---------------------------------------------------------------------------------------
 //
-// The moved cells keep character and attribute; the freed ones get a blank in the attribute already
-// there. A count of the whole height (or width), or more, blanks the whole rectangle.
+// Only the low byte of the count is used by the up and down scrolls.
 
 void Screen::ScrollAreaUp(int top, int left, int bottom, int right, int n, int page) {
   DisplayType();
-  const int p = PageNumber(pc_.video, page);
-  if (p < 0) return;
-  PageView view(pc_.video, p, retracePort_);
-  const Rect r{top, left, bottom, right};
-  const Rect c = ClipToScreen(r, view);
-  const int count = std::min(n & 0xFF, c.Rows());
-  if (r.Empty() || c.Empty() || count == 0) return;
-  for (int k = 0; k < c.Rows() - count; ++k) MoveRow(view, c.top + k, c.top + k + count, c);
-  for (int row = c.bottom - count + 1; row <= c.bottom; ++row) BlankRow(view, row, c);
+  OnPage(pc_.video, retracePort_, page,
+         [&](PageView& view, int) { Scroll(view, {top, left, bottom, right}, n & 0xFF, Direction::Up); });
 }
 
 void Screen::ScrollAreaDown(int top, int left, int bottom, int right, int n, int page) {
   DisplayType();
-  const int p = PageNumber(pc_.video, page);
-  if (p < 0) return;
-  PageView view(pc_.video, p, retracePort_);
-  const Rect r{top, left, bottom, right};
-  const Rect c = ClipToScreen(r, view);
-  const int count = std::min(n & 0xFF, c.Rows());
-  if (r.Empty() || c.Empty() || count == 0) return;
-  for (int k = 0; k < c.Rows() - count; ++k) MoveRow(view, c.bottom - k, c.bottom - k - count, c);
-  for (int row = c.top + count - 1; row >= c.top; --row) BlankRow(view, row, c);
+  OnPage(pc_.video, retracePort_, page,
+         [&](PageView& view, int) { Scroll(view, {top, left, bottom, right}, n & 0xFF, Direction::Down); });
 }
 
 void Screen::ScrollAreaLeft(int top, int left, int bottom, int right, int n, int page) {
   DisplayType();
-  const int p = PageNumber(pc_.video, page);
-  if (p < 0) return;
-  PageView view(pc_.video, p, retracePort_);
-  const Rect r{top, left, bottom, right};
-  const Rect c = ClipToScreen(r, view);
-  if (r.Empty() || c.Empty() || n <= 0) return;
-  const int count = std::min(n, c.Cols());
-  for (int row = c.top; row <= c.bottom; ++row) {
-    for (int col = c.left; col <= c.right - count; ++col) {
-      view.Write(view.Index(row, col), view.Read(view.Index(row, col + count)));
-    }
-  }
-  for (int col = c.right - count + 1; col <= c.right; ++col) BlankColumn(view, col, c);
+  OnPage(pc_.video, retracePort_, page,
+         [&](PageView& view, int) { Scroll(view, {top, left, bottom, right}, n, Direction::Left); });
 }
 
 void Screen::ScrollAreaRight(int top, int left, int bottom, int right, int n, int page) {
   DisplayType();
-  const int p = PageNumber(pc_.video, page);
-  if (p < 0) return;
-  PageView view(pc_.video, p, retracePort_);
-  const Rect r{top, left, bottom, right};
-  const Rect c = ClipToScreen(r, view);
-  if (r.Empty() || c.Empty() || n <= 0) return;
-  const int count = std::min(n, c.Cols());
-  for (int row = c.top; row <= c.bottom; ++row) {
-    for (int col = c.right; col >= c.left + count; --col) {
-      view.Write(view.Index(row, col), view.Read(view.Index(row, col - count)));
-    }
-  }
-  for (int col = c.left + count - 1; col >= c.left; --col) BlankColumn(view, col, c);
+  OnPage(pc_.video, retracePort_, page,
+         [&](PageView& view, int) { Scroll(view, {top, left, bottom, right}, n, Direction::Right); });
 }
 
 }  // namespace corvane
