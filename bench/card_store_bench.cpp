@@ -163,16 +163,29 @@ void BM_MoveNextRetrieve(benchmark::State& state) {
   }
 }
 
+// Under Names the run of SMITH sorts after every name of its own ("N..."): the last card outside
+// the run is the one before the first SMITH, and the last card of all is the run's last.
+void LastOutsideTheRun(CardStore& store) {
+  store.SeekAtLeast("SMITH");
+  store.MovePrevious();
+}
+
+// Whether the current card is one of the run (checked once, before the timing starts).
+bool InTheRun(CardStore& store) {
+  CardRecord card;
+  return store.Retrieve(card) == StoreResult::Ok && card[HEADING1].substr(0, 6) == "SMITH ";
+}
+
 void BM_MovePrevious(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   OpenStore s(n);
-  std::mt19937 rng(3);
-  s.store.MoveLast();
+  LastOutsideTheRun(s.store);
+  if (InTheRun(s.store)) state.SkipWithError("the walk would begin inside the run");
   std::int64_t steps = 0;
   for (auto _ : state) {
     s.store.MovePrevious();
     if (++steps == n - RunLength(n) - 1) {  // stays among the cards outside the run
-      s.store.MoveLast();
+      LastOutsideTheRun(s.store);
       steps = 0;
     }
   }
@@ -195,14 +208,13 @@ void BM_MoveNext(benchmark::State& state) {
 void BM_MovePreviousInRun(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   OpenStore s(n);
-  s.store.SeekAtLeast("SMITH ");
-  s.store.MovePrevious();  // the last SMITH, after the seek went past the run
+  s.store.MoveLast();  // the last SMITH
+  if (!InTheRun(s.store)) state.SkipWithError("the walk would begin outside the run");
   std::int64_t steps = 0;
   for (auto _ : state) {
     s.store.MovePrevious();
-    if (++steps == RunLength(n) - 2) {
-      s.store.SeekAtLeast("SMITH ");
-      s.store.MovePrevious();
+    if (++steps == RunLength(n) - 1) {  // stays inside the run
+      s.store.MoveLast();
       steps = 0;
     }
   }

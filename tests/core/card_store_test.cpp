@@ -38,6 +38,7 @@ TEST_F(CardStoreTest, FirstStartCreatesTheFileTheTableAndTheNineIndexes) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder.File()));
   EXPECT_EQ(s.store.CardCount(), 0);
   EXPECT_FALSE(s.store.ReadOnly());
+  EXPECT_EQ(s.store.CurrentIndex(), "");  // no index is current until one is set
   for (const CardField& f : kCardFields) {
     EXPECT_EQ(s.store.CreateIndex(f.index, f.indexColumn, false), StoreResult::Exists) << f.index;
     EXPECT_EQ(s.store.SetIndex(f.index), StoreResult::Ok) << f.index;
@@ -299,6 +300,39 @@ TEST_F(CardStoreTest, CardCountFollowsAnotherConnectionsInserts) {
   OpenedStore last;
   ASSERT_EQ(OpenCardFile(last.store, nullptr, folder.File()), StoreResult::Ok);
   EXPECT_EQ(last.store.CardCount(), 5);
+}
+
+// Reads may run on a view of the file a few milliseconds old, but never past a count: the main
+// menu counts the cards whenever it is drawn, so what another program wrote meanwhile is found by
+// the next seek and met by a walk that is under way.
+TEST_F(CardStoreTest, AnotherProgramsCardsAreFoundOnceTheCardsAreCounted) {
+  Add({"ADAMS"});
+  Add({"MILLER"});
+  ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
+  s.store.MoveFirst();  // a walk under way, on ADAMS
+  EXPECT_EQ(LastName(), Padded("ADAMS", 20));
+  OpenedStore other;
+  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(other.store.Insert(Card({"BAKER"})), StoreResult::Ok);
+  ASSERT_EQ(other.store.SetIndex("Names"), StoreResult::Ok);
+  other.store.SeekAtLeast("MILLER");
+  ASSERT_EQ(other.store.Update(Card({"MILLER", "CHANGED"})), StoreResult::Ok);
+
+  EXPECT_EQ(s.store.CardCount(), 3);
+  s.store.MoveNext();
+  EXPECT_EQ(LastName(), Padded("BAKER", 20));
+  s.store.MoveNext();
+  CardRecord card;
+  ASSERT_EQ(s.store.Retrieve(card), StoreResult::Ok);
+  EXPECT_EQ(card, Card({"MILLER", "CHANGED"}));
+  s.store.SeekAtLeast("BAKER");
+  EXPECT_EQ(LastName(), Padded("BAKER", 20));
+  // And what this store writes, the other sees at once.
+  Add({"CARTER"});
+  EXPECT_EQ(other.store.CardCount(), 4);
+  other.store.SeekAtLeast("C");
+  ASSERT_EQ(other.store.Retrieve(card), StoreResult::Ok);
+  EXPECT_EQ(card[HEADING1], Padded("CARTER", 20));
 }
 
 TEST(CardStoreClosed, OperationsOnAStoreThatIsNotOpenFailWithoutHarm) {
