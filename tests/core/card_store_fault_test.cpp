@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -130,6 +131,43 @@ void OpenFolderToAll(const StoreFolder& folder, std::filesystem::perms perms) {
   std::filesystem::permissions(folder.path(), perms);
 }
 
+// A folder the ordinary user can list and read in, but not write to.
+constexpr std::filesystem::perms kReadOnlyFolder =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec | std::filesystem::perms::others_read |
+    std::filesystem::perms::others_exec;
+
+using StoreChecks = std::function<void(CardStore& store, Complaints& c)>;
+
+// Opens the card file as the ordinary user, in a child process, and checks that it opens read-only
+// and that every write says so; then runs more checks. Gives the complaints, empty when all held.
+std::string OpenedReadOnlyAsOrdinaryUser(const std::string& file, const StoreChecks& more) {
+  return RunAsOrdinaryUser([&] {
+    Complaints c;
+    OpenedStore s;
+    std::string error;
+    c.Expect(OpenCardFile(s.store, &error, file) == StoreResult::Ok, "open: " + error);
+    c.Expect(s.store.ReadOnly(), "not read-only");
+    const std::int32_t count = s.store.CardCount();
+    more(s.store, c);
+    c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
+    c.Expect(s.store.CardCount() == count, "count after the insert");
+    return c.text;
+  });
+}
+
+// Opens the card file as the ordinary user, in a child process, and checks that it is refused with
+// the reason. Gives the complaints, empty when all held.
+std::string RefusedAsOrdinaryUser(const std::string& file, const std::string& reason) {
+  return RunAsOrdinaryUser([&] {
+    Complaints c;
+    OpenedStore s;
+    std::string error;
+    c.Expect(OpenCardFile(s.store, &error, file) != StoreResult::Ok, "opened");
+    c.Expect(error == "cannot open " + file + ": " + reason, "reason: " + error);
+    return c.text;
+  });
+}
+
 TEST(CardStoreFaults, AReadOnlyFileOpensReadOnlyAndEveryWriteSaysSo) {
   StoreFolder folder;
   MakeStore(folder.File(), 20);
@@ -137,28 +175,19 @@ TEST(CardStoreFaults, AReadOnlyFileOpensReadOnlyAndEveryWriteSaysSo) {
   std::filesystem::permissions(folder.File(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                                   std::filesystem::perms::others_read);
   std::string before = FileBytes(folder.File());
-  std::string complaints = RunAsOrdinaryUser([&] {
-    Complaints c;
-    OpenedStore s;
-    std::string error;
-    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
-    c.Expect(opened, "open: " + error);
-    c.Expect(s.store.ReadOnly(), "not read-only");
-    c.Expect(s.store.CardCount() == 20, "count");
-    c.Expect(s.store.CreateIndex("Names", "Heading1", false) == StoreResult::Exists, "existing index");
-    c.Expect(s.store.CreateIndex("Extra", "City", false) == StoreResult::ReadOnly, "new index");
-    c.Expect(s.store.SetIndex("Names2") == StoreResult::Ok, "set index");
+  auto browseAndUpdate = [](CardStore& store, Complaints& c) {
+    c.Expect(store.CardCount() == 20, "count");
+    c.Expect(store.CreateIndex("Names", "Heading1", false) == StoreResult::Exists, "existing index");
+    c.Expect(store.CreateIndex("Extra", "City", false) == StoreResult::ReadOnly, "new index");
+    c.Expect(store.SetIndex("Names2") == StoreResult::Ok, "set index");
     int seen = 0;
     CardRecord card;
-    for (s.store.MoveFirst(); !s.store.AtEnd(); s.store.MoveNext()) seen += s.store.Retrieve(card) == StoreResult::Ok;
+    for (store.MoveFirst(); !store.AtEnd(); store.MoveNext()) seen += store.Retrieve(card) == StoreResult::Ok;
     c.Expect(seen == 20, "browse saw " + std::to_string(seen));
-    s.store.SeekAtLeast("FIRST1");
-    c.Expect(s.store.Update(Card({"CHANGED"})) == StoreResult::ReadOnly, "update");
-    c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
-    c.Expect(s.store.CardCount() == 20, "count after writes");
-    return c.text;
-  });
-  EXPECT_EQ(complaints, "");
+    store.SeekAtLeast("FIRST1");
+    c.Expect(store.Update(Card({"CHANGED"})) == StoreResult::ReadOnly, "update");
+  };
+  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(), browseAndUpdate), "");
   EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
@@ -169,21 +198,10 @@ TEST(CardStoreFaults, AFileInAReadOnlyFolderOpensReadOnly) {
   if (geteuid() == 0) {
     ASSERT_EQ(chown(folder.File().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
   }
-  OpenFolderToAll(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  OpenFolderToAll(folder, kReadOnlyFolder);
   std::string before = FileBytes(folder.File());
-  std::string complaints = RunAsOrdinaryUser([&] {
-    Complaints c;
-    OpenedStore s;
-    std::string error;
-    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
-    c.Expect(opened, "open: " + error);
-    c.Expect(s.store.ReadOnly(), "not read-only");
-    c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
-    c.Expect(s.store.CardCount() == 3, "count");
-    return c.text;
-  });
-  EXPECT_EQ(complaints, "");
+  auto count = [](CardStore& store, Complaints& c) { c.Expect(store.CardCount() == 3, "count"); };
+  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(), count), "");
   EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
@@ -192,25 +210,16 @@ TEST(CardStoreFaults, AWriteAheadFileInAReadOnlyFolderOpensReadOnly) {
   MakeStore(folder.File(), 4);
   Child other({HelperPath("store_locker"), folder.File(), "wal"});
   ASSERT_EQ(other.Wait(), 0);
-  OpenFolderToAll(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  OpenFolderToAll(folder, kReadOnlyFolder);
   std::string before = FileBytes(folder.File());
-  std::string complaints = RunAsOrdinaryUser([&] {
-    Complaints c;
-    OpenedStore s;
-    std::string error;
-    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
-    c.Expect(opened, "open: " + error);
-    c.Expect(s.store.ReadOnly(), "not read-only");
-    c.Expect(s.store.CardCount() == 4, "count");
-    c.Expect(s.store.SetIndex("Names") == StoreResult::Ok, "set index");
-    s.store.SeekAtLeast("NAME2");
+  auto seek = [](CardStore& store, Complaints& c) {
+    c.Expect(store.CardCount() == 4, "count");
+    c.Expect(store.SetIndex("Names") == StoreResult::Ok, "set index");
+    store.SeekAtLeast("NAME2");
     CardRecord card;
-    c.Expect(s.store.Retrieve(card) == StoreResult::Ok && card[HEADING1] == Padded("NAME2", 20), "seek");
-    c.Expect(s.store.Insert(Card({"NEW"})) == StoreResult::ReadOnly, "insert");
-    return c.text;
-  });
-  EXPECT_EQ(complaints, "");
+    c.Expect(store.Retrieve(card) == StoreResult::Ok && card[HEADING1] == Padded("NAME2", 20), "seek");
+  };
+  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(), seek), "");
   EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
 }
 
@@ -219,32 +228,13 @@ TEST(CardStoreFaults, AnUnreadableFileIsRefused) {
   MakeStore(folder.File(), 3);
   OpenFolderToAll(folder, std::filesystem::perms::all);
   std::filesystem::permissions(folder.File(), std::filesystem::perms::owner_write);
-  std::string complaints = RunAsOrdinaryUser([&] {
-    Complaints c;
-    OpenedStore s;
-    std::string error;
-    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
-    c.Expect(!opened, "opened");
-    c.Expect(error.find("ermission denied") != std::string::npos, "reason: " + error);
-    return c.text;
-  });
-  EXPECT_EQ(complaints, "");
+  EXPECT_EQ(RefusedAsOrdinaryUser(folder.File(), "Permission denied"), "");
 }
 
 TEST(CardStoreFaults, NoFileIsMadeInAFolderThatCannotBeWritten) {
   StoreFolder folder;
-  OpenFolderToAll(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-  std::string complaints = RunAsOrdinaryUser([&] {
-    Complaints c;
-    OpenedStore s;
-    std::string error;
-    const bool opened = OpenCardFile(s.store, &error, folder.File()) == StoreResult::Ok;
-    c.Expect(!opened, "opened");
-    c.Expect(error == "cannot open " + folder.File() + ": cannot create the file: Permission denied", "reason: " + error);
-    return c.text;
-  });
-  EXPECT_EQ(complaints, "");
+  OpenFolderToAll(folder, kReadOnlyFolder);
+  EXPECT_EQ(RefusedAsOrdinaryUser(folder.File(), "cannot create the file: Permission denied"), "");
   EXPECT_FALSE(std::filesystem::exists(folder.File()));
 }
 
