@@ -327,6 +327,10 @@ TEST_P(TerminalOnTerm, LoneEscIsEscAndEscThenALetterIsAlt) {
   // A sequence no table knows is dropped whole, not typed as text.
   probe.tmux().SendLiteral("\x1b[99;3~");
   EXPECT_EQ(probe.Bytes("b"), KeyEvent(0x62, 0x30));
+  // Esc O and Esc [ with nothing after them are Alt+O and Alt+[, not the start of a sequence.
+  EXPECT_EQ(probe.Keys({"M-O"}), KeyEvent(0, 0x18, true));
+  EXPECT_EQ(probe.Keys({"M-["}), KeyEvent('[', 0x1A, true));
+  EXPECT_EQ(probe.Bytes("c"), KeyEvent(0x63, 0x2E));
 }
 
 // Mouse reports in the form the terminal description asks for: SGR under xterm-256color, X10

@@ -198,7 +198,9 @@ EscapeDecision DecodeAfterEscape(std::optional<InputToken> next, const CursesKey
     return {DecodedKey{key->key, true}, true};
   }
   if (next->value == 0x1B) return {esc, false};  // two Escs: the second is a key of its own
-  if (next->value == '[' || next->value == 'O') return {esc, true, static_cast<char>(next->value)};
+  if (next->value == '[' || next->value == 'O') {
+    return {AltCharacter(next->value), true, static_cast<char>(next->value)};
+  }
   return {AltCharacter(next->value), true};
 }
 

@@ -84,7 +84,8 @@ struct EscapeDecision {
   DecodedKey key;
   bool consumedNext = false;  // false: next (if any) is still to be decoded on its own
   // Esc [ or Esc O began a sequence no table knows (Alt+Left under some terminal, say): the host
-  // drops the rest of it instead of typing its bytes; key is then not to be delivered.
+  // drops the rest of it instead of typing its bytes. key (Alt+[ or Alt+O) is delivered only when
+  // nothing at all follows the introducer: then it was that Alt combination, typed.
   char unknownSequence = 0;
 };
 // While dropping an unknown sequence: true for the token that ends it (count: tokens read so far

@@ -396,6 +396,7 @@ void TerminalHost::Impl::HandleEscape() {
   if (d.unknownSequence) {
     for (int count = 1;; ++count) {
       const auto t = ReadNow();
+      if (!t && count == 1) Push(d.key);  // only the introducer came: Alt+O or Alt+[ typed
       if (!t || EndsUnknownSequence(d.unknownSequence, *t, count)) break;
     }
     return;

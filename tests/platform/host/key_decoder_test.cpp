@@ -180,6 +180,9 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedToTheirFinalByte) {
     const EscapeDecision d = DecodeAfterEscape(Char(static_cast<char32_t>(intro)), kKeys);
     EXPECT_EQ(d.unknownSequence, intro);
     EXPECT_TRUE(d.consumedNext);
+    // What the host delivers when nothing follows: the Alt combination that was typed.
+    const DecodedKey typed = intro == 'O' ? Ext(0x18, true) : DecodedKey{{'[', 0x1A}, true};
+    EXPECT_EQ(d.key, typed);
   }
   // ESC [ 1 ; 3 Q: the parameters go on, Q ends it.
   EXPECT_FALSE(EndsUnknownSequence('[', Char('1'), 1));
