@@ -163,76 +163,41 @@ void BM_MoveNextRetrieve(benchmark::State& state) {
   }
 }
 
-// Under Names the run of SMITH sorts after every name of its own ("N..."): the last card outside
-// the run is the one before the first SMITH, and the last card of all is the run's last.
+// Under Names the run of SMITH sorts after every name of its own ("N..."): the cards outside the
+// run go from the first "N" to the card before the first SMITH, the run from there to the end.
+void FirstOutsideTheRun(CardStore& store) { store.SeekAtLeast("N"); }
 void LastOutsideTheRun(CardStore& store) {
   store.SeekAtLeast("SMITH");
   store.MovePrevious();
 }
+void FirstInTheRun(CardStore& store) { store.SeekAtLeast("SMITH"); }
+void LastInTheRun(CardStore& store) { store.MoveLast(); }
 
-// Whether the current card is one of the run (checked once, before the timing starts).
-bool InTheRun(CardStore& store) {
+// Times one move after another over a stretch of cards: start puts the position at one end of
+// the stretch, which holds `cards` cards; the walk starts again before it would leave it. The
+// start is checked once, before the timing, to be inside the run or outside it as intended.
+void TimeMoves(benchmark::State& state, void (*start)(CardStore&), void (CardStore::*move)(), bool inRun) {
+  const std::int64_t n = state.range(0);
+  OpenStore s(n);
+  const std::int64_t cards = inRun ? RunLength(n) : n - RunLength(n);
+  start(s.store);
   CardRecord card;
-  return store.Retrieve(card) == StoreResult::Ok && card[HEADING1].substr(0, 6) == "SMITH ";
-}
-
-void BM_MovePrevious(benchmark::State& state) {
-  const std::int64_t n = state.range(0);
-  OpenStore s(n);
-  LastOutsideTheRun(s.store);
-  if (InTheRun(s.store)) state.SkipWithError("the walk would begin inside the run");
+  const bool startsInRun = s.store.Retrieve(card) == StoreResult::Ok && card[HEADING1].substr(0, 6) == "SMITH ";
+  if (startsInRun != inRun) state.SkipWithError("the walk would not begin where it should");
   std::int64_t steps = 0;
   for (auto _ : state) {
-    s.store.MovePrevious();
-    if (++steps == n - RunLength(n) - 1) {  // stays among the cards outside the run
-      LastOutsideTheRun(s.store);
+    (s.store.*move)();
+    if (++steps == cards - 1) {
+      start(s.store);
       steps = 0;
     }
   }
 }
 
-void BM_MoveNext(benchmark::State& state) {
-  const std::int64_t n = state.range(0);
-  OpenStore s(n);
-  s.store.SeekAtLeast("N");
-  std::int64_t steps = 0;
-  for (auto _ : state) {
-    s.store.MoveNext();
-    if (++steps == n - RunLength(n) - 1) {  // stays among the cards outside the run
-      s.store.SeekAtLeast("N");
-      steps = 0;
-    }
-  }
-}
-
-void BM_MovePreviousInRun(benchmark::State& state) {
-  const std::int64_t n = state.range(0);
-  OpenStore s(n);
-  s.store.MoveLast();  // the last SMITH
-  if (!InTheRun(s.store)) state.SkipWithError("the walk would begin outside the run");
-  std::int64_t steps = 0;
-  for (auto _ : state) {
-    s.store.MovePrevious();
-    if (++steps == RunLength(n) - 1) {  // stays inside the run
-      s.store.MoveLast();
-      steps = 0;
-    }
-  }
-}
-
-void BM_MoveNextInRun(benchmark::State& state) {
-  const std::int64_t n = state.range(0);
-  OpenStore s(n);
-  s.store.SeekAtLeast("SMITH");
-  std::int64_t steps = 0;
-  for (auto _ : state) {
-    s.store.MoveNext();
-    if (++steps == RunLength(n) - 1) {
-      s.store.SeekAtLeast("SMITH");
-      steps = 0;
-    }
-  }
-}
+void BM_MoveNext(benchmark::State& state) { TimeMoves(state, FirstOutsideTheRun, &CardStore::MoveNext, false); }
+void BM_MovePrevious(benchmark::State& state) { TimeMoves(state, LastOutsideTheRun, &CardStore::MovePrevious, false); }
+void BM_MoveNextInRun(benchmark::State& state) { TimeMoves(state, FirstInTheRun, &CardStore::MoveNext, true); }
+void BM_MovePreviousInRun(benchmark::State& state) { TimeMoves(state, LastInTheRun, &CardStore::MovePrevious, true); }
 
 void BM_FullWalk(benchmark::State& state) {
   const std::int64_t n = state.range(0);
