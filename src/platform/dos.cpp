@@ -84,7 +84,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
          FieldMatches(ExpandField(ext, kExtLength), fields->ext);
 }
 
-// The spec's path part (before the last '\' or '/') names the directory, relative to the current
+// The specification's path part (before the last '\' or '/') names the directory, relative to the current
 // one unless absolute; a drive letter in front means the current drive.
 std::vector<std::string> Dos::FindFiles(std::string_view spec) const {
   std::string text(spec);
