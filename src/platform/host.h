@@ -55,6 +55,9 @@ namespace printer_status {
 constexpr std::uint8_t kTimeOut = 0x01, kIoError = 0x08, kSelected = 0x10, kPaperOut = 0x20,
                        kAck = 0x40, kNotBusy = 0x80;
 constexpr std::uint8_t kReady = kSelected | kNotBusy;  // 0x90
+// Ready to take text: selected, with no paper-out, error or time-out; busy and acknowledge say
+// nothing about that and are ignored.
+constexpr bool IsReady(std::uint8_t status) { return ((status | kNotBusy) & ~kAck & 0xFF) == kReady; }
 }  // namespace printer_status
 
 struct SerialSettings {

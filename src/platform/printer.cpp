@@ -5,23 +5,13 @@
 
 namespace corvane {
 
-namespace {
-
-// Busy and acknowledge say nothing about whether the printer can take text.
-bool Ready(std::uint8_t status) {
-  return static_cast<std::uint8_t>((status | printer_status::kNotBusy) & ~printer_status::kAck) ==
-         printer_status::kReady;
-}
-
-}  // namespace
-
 std::uint8_t Printer::PrintChar(int port, std::uint8_t ch) { return pc_.host().PrinterWrite(port, ch); }
 
 std::uint8_t Printer::Status(int port) { return pc_.host().PrinterStatus(port); }
 
 bool Printer::PrintText(int port, std::string_view cp437) {
   for (char c : cp437) {
-    if (!Ready(PrintChar(port, static_cast<std::uint8_t>(c)))) return false;
+    if (!printer_status::IsReady(PrintChar(port, static_cast<std::uint8_t>(c)))) return false;
   }
   return true;
 }

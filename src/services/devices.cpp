@@ -61,11 +61,6 @@ int TimerFrequency(int hz) {
   return kTimerConstant / divisor;
 }
 
-// The printer status with busy and acknowledge ignored: 0x90 is selected and nothing wrong.
-bool StatusReady(std::uint8_t status) {
-  return ((status | 0x80) & ~0x40 & 0xFF) == 0x90;
-}
-
 }  // namespace
 
 // --- mouse -----------------------------------------------------------------------------------------
@@ -173,7 +168,7 @@ void Devices::PlaySound(int number) {
 int Devices::PrinterReady(int port) {
   if (port < 1) return 0;
   for (const std::uint8_t ch : {std::uint8_t{' '}, std::uint8_t{8}}) {
-    if (!StatusReady(pc_.printer.PrintChar(port - 1, ch))) return 0;
+    if (!printer_status::IsReady(pc_.printer.PrintChar(port - 1, ch))) return 0;
   }
   return -1;
 }

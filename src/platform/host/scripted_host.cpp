@@ -36,11 +36,6 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
   year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
-bool Ready(std::uint8_t status) {
-  return static_cast<std::uint8_t>((status | printer_status::kNotBusy) & ~printer_status::kAck) ==
-         printer_status::kReady;
-}
-
 }  // namespace
 
 struct ScriptedHost::PrinterState {
@@ -264,7 +259,7 @@ std::uint8_t ScriptedHost::PrinterWrite(int port, std::uint8_t byte) {
   PrinterState& lpt = Lpt(port);
   if (lpt.sink) return lpt.sink->Write(byte, now_);
   lpt.Settle();
-  if (!Ready(lpt.status)) return lpt.status;
+  if (!printer_status::IsReady(lpt.status)) return lpt.status;
   lpt.bytes += static_cast<char>(byte);
   if (lpt.failAfter > 0) --lpt.failAfter;
   return lpt.status;
