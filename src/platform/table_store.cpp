@@ -152,7 +152,10 @@ std::uint32_t BigEndian(const unsigned char* p, int n) {
 
 // The database header: the magic text, a sane page size, and a file at least as long as the page
 // count the header promises (a cut-short file is damaged, whatever the engine would make of it).
-std::string CheckHeader(const unsigned char* h, std::size_t got, std::uint64_t fileSize) {
+// Beside a journal or a log the length is not checked: a writer stopped after the first page and
+// before the pages past the old end leaves the file short, and the journal (or the log) makes it
+// whole when the engine opens it; a file that is still damaged then is refused by the engine.
+std::string CheckHeader(const unsigned char* h, std::size_t got, std::uint64_t fileSize, bool recoverable) {
   static constexpr char kMagic[] = "SQLite format 3";
   if (got < 100 || std::memcmp(h, kMagic, sizeof kMagic) != 0) return "not a database";
   std::uint32_t pageSize = BigEndian(h + 16, 2);
@@ -160,8 +163,14 @@ std::string CheckHeader(const unsigned char* h, std::size_t got, std::uint64_t f
   if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "not a database";
   std::uint32_t pages = BigEndian(h + 28, 4);
   bool pagesValid = pages != 0 && BigEndian(h + 24, 4) == BigEndian(h + 92, 4);
-  if (pagesValid && fileSize < std::uint64_t{pages} * pageSize) return "the file is damaged (it is cut short)";
+  if (pagesValid && !recoverable && fileSize < std::uint64_t{pages} * pageSize)
+    return "the file is damaged (it is cut short)";
   return {};
+}
+
+bool HasContent(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec;
 }
 
 FileProbe ProbeFile(const std::string& fileName) {
@@ -204,7 +213,9 @@ FileProbe ProbeFile(const std::string& fileName) {
     probe.refusal = std::strerror(readErrno);
     return probe;
   }
-  if (info.st_size > 0) probe.refusal = CheckHeader(header, static_cast<std::size_t>(got), static_cast<std::uint64_t>(info.st_size));
+  if (info.st_size > 0)
+    probe.refusal = CheckHeader(header, static_cast<std::size_t>(got), static_cast<std::uint64_t>(info.st_size),
+                                HasContent(fileName + "-journal") || HasContent(fileName + "-wal"));
   // The journal and the log live beside the file, so writing needs the folder too.
   probe.writable = ::access(fileName.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
   return probe;

@@ -238,6 +238,36 @@ TEST(CardStoreFaults, NoFileIsMadeInAFolderThatCannotBeWritten) {
   EXPECT_FALSE(std::filesystem::exists(folder.File()));
 }
 
+// Another program was stopped while it wrote a large change under the rollback journal: the hot
+// journal beside the file holds the pages as they were. Stopped after the first page (whose header
+// gives the new, larger size) and before the pages past the old end, the file is shorter than its
+// header says. That is not damage: the journal makes it whole, and the file opens with its cards.
+TEST(CardStoreFaults, AFileStoppedInTheMiddleOfAWriteIsMadeWholeByItsJournal) {
+  StoreFolder folder;
+  MakeStore(folder.File(), 50);
+  const auto size = std::filesystem::file_size(folder.File());
+  {
+    Child writer({HelperPath("store_locker"), folder.File(), "growing"});
+    ASSERT_EQ(writer.ReadLine(), "locked");
+    writer.Kill();
+    writer.Wait();
+  }
+  ASSERT_GT(std::filesystem::file_size(folder.File() + "-journal"), 0u);
+  std::string bytes = FileBytes(folder.File());
+  const auto pageSize = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[16]) << 8 |
+                                                   static_cast<unsigned char>(bytes[17]));
+  const std::uint32_t pages = static_cast<std::uint32_t>(size) / pageSize + 40;
+  for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (24 - 8 * i));
+  bytes.resize(size);
+  WriteFile(folder.File(), bytes);
+
+  OpenedStore s;
+  std::string error;
+  ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+  EXPECT_EQ(s.store.CardCount(), 50);
+  EXPECT_EQ(s.table.IntegrityCheck(), "ok");
+}
+
 TEST(CardStoreFaults, AFileLockedPastTheWaitIsRefusedAndLeftAsItWas) {
   StoreFolder folder;
   MakeStore(folder.File(), 5);
