@@ -280,10 +280,10 @@ std::vector<KeyCase> KeyCases() {
       {"Ctrl+F1", "\x1b[1;5P", 0, 0x5E}, {"Ctrl+F5", "\x1b[15;5~", 0, 0x62}, {"Ctrl+F10", "\x1b[21;5~", 0, 0x67},
       {"Shift+F1", "\x1b[1;2P", 0, 0x54}, {"Shift+F10", "\x1b[21;2~", 0, 0x5D},
       {"Alt+F1", "\x1b[1;3P", 0, 0x68, true}, {"Alt+F9", "\x1b[20;3~", 0, 0x70, true},
-      {"Alt+Up", "\x1b[1;3A", 0, 0x98, true},
+      {"Alt+Up", "\x1b[1;3A", 0, 0x48, true},
       // Esc before a whole key, as a terminal whose meta key sends Esc spells Alt.
       {"Esc F9", "\x1b\x1b[20~", 0, 0x70, true}, {"Esc F1", "\x1b\x1bOP", 0, 0x68, true},
-      {"Esc Left", "\x1b\x1bOD", 0, 0x9B, true},
+      {"Esc Left", "\x1b\x1bOD", 0, 0x4B, true},
       {"Alt+A", "\x1b" "a", 0, 0x1E, true}, {"Alt+Z", "\x1bz", 0, 0x2C, true},
       {"Alt+1", "\x1b" "1", 0, 0x78, true}, {"Alt+0", "\x1b" "0", 0, 0x81, true},
       {"Ctrl+N", "\x0e", 0x0E, 0x31}, {"Ctrl+P", "\x10", 0x10, 0x19}, {"Ctrl+Y", "\x19", 0x19, 0x15},
@@ -311,7 +311,7 @@ TEST_P(TerminalOnTerm, TmuxKeyNamesArriveAsTheirPcKeystrokes) {
                {"C-Home", 0, 0x77, false}, {"C-PPage", 0, 0x84, false}, {"BTab", 0, 0x0F, false},
                {"BSpace", 0x08, 0x0E, false}, {"M-x", 0, 0x2D, true},
                {"C-F1", 0, 0x5E, false},   {"S-F2", 0, 0x55, false},    {"M-F9", 0, 0x70, true},
-               {"M-F10", 0, 0x71, true},   {"C-Up", 0, 0x8D, false},    {"M-Left", 0, 0x9B, true}};
+               {"M-F10", 0, 0x71, true},   {"C-Up", 0, 0x8D, false},    {"M-Left", 0, 0x4B, true}};
   for (const auto& c : cases) EXPECT_EQ(probe.Keys({c.key}), KeyEvent(c.ch, c.scan, c.alt)) << c.key;
   // Esc and F9 in one send arrive together: Alt+F9, which is not F9 (whose key text the look-up
   // reads as its dial command).

@@ -9,7 +9,10 @@ namespace {
 namespace pk = private_key;
 
 // What a named key gives on a PC (character 0 and these scan codes): plain, with Shift, with Ctrl,
-// with Alt. Shift leaves the grey keys as they are.
+// with Alt. Shift leaves the grey keys as they are. Alt has codes of its own for the function keys
+// only: the enhanced keyboard's Alt+arrow codes (0x97-0xA3) never reach a program that reads the
+// standard keyboard services, as this system does, and its menu would take them for Alt+letters
+// (Alt+Left for Alt+J). So Alt with a grey key is the plain key, typed with Alt held.
 struct PcCodes {
   std::uint8_t plain, shift, ctrl, alt;
 };
@@ -18,16 +21,16 @@ constexpr PcCodes kPcCodes[static_cast<int>(NamedKey::Count)] = {
     {scan::kF4, 0x57, 0x61, 0x6B}, {scan::kF5, 0x58, 0x62, 0x6C}, {scan::kF6, 0x59, 0x63, 0x6D},
     {scan::kF7, 0x5A, 0x64, 0x6E}, {scan::kF8, 0x5B, 0x65, 0x6F}, {scan::kF9, 0x5C, 0x66, 0x70},
     {scan::kF10, 0x5D, 0x67, 0x71},
-    {scan::kUp, scan::kUp, 0x8D, 0x98},
-    {scan::kDown, scan::kDown, 0x91, 0xA0},
-    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, 0x9B},
-    {scan::kRight, scan::kRight, scan::kCtrlRight, 0x9D},
-    {scan::kHome, scan::kHome, scan::kCtrlHome, 0x97},
-    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, 0x9F},
-    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, 0x99},
-    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, 0xA1},
-    {scan::kIns, scan::kIns, 0x92, 0xA2},
-    {scan::kDel, scan::kDel, 0x93, 0xA3},
+    {scan::kUp, scan::kUp, 0x8D, scan::kUp},
+    {scan::kDown, scan::kDown, 0x91, scan::kDown},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kLeft},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kRight},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kHome},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kEnd},
+    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, scan::kPgUp},
+    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, scan::kPgDn},
+    {scan::kIns, scan::kIns, 0x92, scan::kIns},
+    {scan::kDel, scan::kDel, 0x93, scan::kDel},
 };
 
 // How the terminals spell a named key: xterm's final byte of CSI 1;m X (and SS3 X unmodified), or
@@ -132,14 +135,6 @@ std::optional<DecodedKey> DecodeKeyCode(int code, const CursesKeys& k) {
   return std::nullopt;
 }
 
-// Alt with Backspace, Enter or Tab: the enhanced keyboard's codes of their own (character 0).
-std::optional<DecodedKey> AltEditingKey(const DecodedKey& plain) {
-  if (plain.key == PlainKey('\b')) return DecodedKey{ExtendedKey(scan::kBackspace), true};
-  if (plain.key == PlainKey('\r')) return DecodedKey{ExtendedKey(scan::kEnter), true};
-  if (plain.key == PlainKey('\t')) return DecodedKey{ExtendedKey(0xA5), true};
-  return std::nullopt;
-}
-
 std::optional<DecodedKey> DecodeCharacter(std::uint32_t ch) {
   if (ch == 0x7F) return DecodedKey{PlainKey('\b'), false};  // the Backspace key of most terminals
   if (ch < 0x80) return DecodedKey{PlainKey(static_cast<char>(ch)), false};
@@ -157,7 +152,6 @@ DecodedKey AltCharacter(std::uint32_t ch) {
   if (c == '=') return {ExtendedKey(0x83), true};
   const auto plain = DecodeCharacter(ch);
   if (!plain) return {PlainKey('\x1b'), false};
-  if (const auto editing = AltEditingKey(*plain)) return *editing;
   return {plain->key, true};
 }
 
@@ -194,7 +188,6 @@ EscapeDecision DecodeAfterEscape(std::optional<InputToken> next, const CursesKey
     }
     const auto key = DecodeKeyCode(code, keys);
     if (!key) return {esc, false};
-    if (const auto editing = AltEditingKey(*key)) return {*editing, true};
     return {DecodedKey{key->key, true}, true};
   }
   if (next->value == 0x1B) return {esc, false};  // two Escs: the second is a key of its own

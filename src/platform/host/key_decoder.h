@@ -50,7 +50,7 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 }
 
 // The PC keystroke of a named key typed with modifiers. The keyboard firmware looks at Alt first,
-// then Ctrl, then Shift, and a key without a code of its own for that modifier (Shift+Up, Shift+Home)
+// then Ctrl, then Shift, and a key without a code of its own for that modifier (Shift+Up, Alt+Home)
 // gives the plain key's code. alt is set whenever Alt was held.
 DecodedKey NamedKeyStroke(NamedKey key, int modifiers);
 

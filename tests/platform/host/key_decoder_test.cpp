@@ -122,26 +122,28 @@ TEST(KeyDecoder, TwoEscapesAreTwoKeys) {
 }
 
 // A terminal that sends Esc before a key for Alt (meta sends escape), and tmux given "Escape F9" in
-// one go: the key with Alt, in the PC's Alt code where the key has one.
+// one go: the key with Alt, in the PC's Alt code where the key has one (the function keys); the
+// grey keys and the editing keys stay themselves, typed with Alt held.
 TEST(KeyDecoder, EscapeBeforeAWholeKeyIsThatKeyWithAlt) {
   const struct {
     const char* name;
     InputToken next;
     DecodedKey key;
   } cases[] = {
-      {"Up (ncurses)", Code(kKeys.up), Ext(0x98, true)},
-      {"Del (ncurses)", Code(kKeys.del), Ext(0xA3, true)},
+      {"Up (ncurses)", Code(kKeys.up), Ext(0x48, true)},
+      {"Del (ncurses)", Code(kKeys.del), Ext(0x53, true)},
       {"F1 (ncurses)", Code(kKeys.f0 + 1), Ext(0x68, true)},
       {"F9 (ncurses)", Code(kKeys.f0 + 9), Ext(0x70, true)},
       {"F9 (private)", Code(private_key::Of(NamedKey::F9)), Ext(0x70, true)},
       {"F10 (private)", Code(private_key::Of(NamedKey::F10)), Ext(0x71, true)},
-      {"Home (private)", Code(private_key::Of(NamedKey::Home)), Ext(0x97, true)},
-      {"Ctrl+Left: Alt wins", Code(private_key::Of(NamedKey::Left, kCtrl)), Ext(0x9B, true)},
-      {"Shift+Tab has no Alt code", Code(kKeys.backTab), Ext(0x0F, true)},
-      {"Backspace (key code)", Code(kKeys.backspace), Ext(0x0E, true)},
-      {"Backspace (DEL)", Char(0x7F), Ext(0x0E, true)},
-      {"Enter", Char('\r'), Ext(0x1C, true)},
-      {"Tab", Char('\t'), Ext(0xA5, true)},
+      {"Home (private)", Code(private_key::Of(NamedKey::Home)), Ext(0x47, true)},
+      {"Ctrl+F5: Alt wins", Code(private_key::Of(NamedKey::F5, kCtrl)), Ext(0x6C, true)},
+      {"Ctrl+Left: Alt wins, and Alt has no code of its own", Code(private_key::Of(NamedKey::Left, kCtrl)),
+       Ext(0x4B, true)},
+      {"Shift+Tab", Code(kKeys.backTab), Ext(0x0F, true)},
+      {"Backspace (key code)", Code(kKeys.backspace), {{0x08, 0x0E}, true}},
+      {"Backspace (DEL)", Char(0x7F), {{0x08, 0x0E}, true}},
+      {"Enter", Char('\r'), {{0x0D, 0x1C}, true}},
   };
   for (const auto& c : cases) {
     const EscapeDecision d = DecodeAfterEscape(c.next, kKeys);
@@ -157,11 +159,13 @@ TEST(KeyDecoder, NamedKeysWithModifiersGiveThePcCodes) {
   } cases[] = {
       {NamedKey::F1, 0x3B, 0x54, 0x5E, 0x68},   {NamedKey::F5, 0x3F, 0x58, 0x62, 0x6C},
       {NamedKey::F9, 0x43, 0x5C, 0x66, 0x70},   {NamedKey::F10, 0x44, 0x5D, 0x67, 0x71},
-      {NamedKey::Up, 0x48, 0x48, 0x8D, 0x98},   {NamedKey::Down, 0x50, 0x50, 0x91, 0xA0},
-      {NamedKey::Left, 0x4B, 0x4B, 0x73, 0x9B}, {NamedKey::Right, 0x4D, 0x4D, 0x74, 0x9D},
-      {NamedKey::Home, 0x47, 0x47, 0x77, 0x97}, {NamedKey::End, 0x4F, 0x4F, 0x75, 0x9F},
-      {NamedKey::PgUp, 0x49, 0x49, 0x84, 0x99}, {NamedKey::PgDn, 0x51, 0x51, 0x76, 0xA1},
-      {NamedKey::Ins, 0x52, 0x52, 0x92, 0xA2},  {NamedKey::Del, 0x53, 0x53, 0x93, 0xA3},
+      // The grey keys have no Alt codes on the standard keyboard: the menu would read the enhanced
+      // keyboard's (0x97-0xA3) as Alt+letters.
+      {NamedKey::Up, 0x48, 0x48, 0x8D, 0x48},   {NamedKey::Down, 0x50, 0x50, 0x91, 0x50},
+      {NamedKey::Left, 0x4B, 0x4B, 0x73, 0x4B}, {NamedKey::Right, 0x4D, 0x4D, 0x74, 0x4D},
+      {NamedKey::Home, 0x47, 0x47, 0x77, 0x47}, {NamedKey::End, 0x4F, 0x4F, 0x75, 0x4F},
+      {NamedKey::PgUp, 0x49, 0x49, 0x84, 0x49}, {NamedKey::PgDn, 0x51, 0x51, 0x76, 0x51},
+      {NamedKey::Ins, 0x52, 0x52, 0x92, 0x52},  {NamedKey::Del, 0x53, 0x53, 0x93, 0x53},
   };
   for (const auto& c : cases) {
     const int k = static_cast<int>(c.key);
@@ -227,9 +231,9 @@ TEST(KeyDecoder, SequencesFromTheCommonTerminalsMapToTheirKeys) {
                // xterm's modifier forms: 2 Shift, 3 Alt, 5 Ctrl, 7 Ctrl+Alt.
                {"\x1b[1;2P", 0x54}, {"\x1b[1;5P", 0x5E}, {"\x1b[1;3P", 0x68}, {"\x1b[1;3S", 0x6B},
                {"\x1bO5P", 0x5E}, {"\x1b[15;5~", 0x62}, {"\x1b[20;3~", 0x70}, {"\x1b[21;2~", 0x5D},
-               {"\x1b[20;7~", 0x70}, {"\x1b[1;3A", 0x98}, {"\x1b[1;5A", 0x8D}, {"\x1b[1;5B", 0x91},
-               {"\x1b[1;2A", 0x48}, {"\x1b[1;3H", 0x97}, {"\x1b[3;5~", 0x93}, {"\x1b[2;5~", 0x92},
-               {"\x1b[6;3~", 0xA1},
+               {"\x1b[20;7~", 0x70}, {"\x1b[1;3A", 0x48}, {"\x1b[1;5A", 0x8D}, {"\x1b[1;5B", 0x91},
+               {"\x1b[1;2A", 0x48}, {"\x1b[1;3H", 0x47}, {"\x1b[3;5~", 0x93}, {"\x1b[2;5~", 0x92},
+               {"\x1b[6;3~", 0x51},
                // rxvt's Ctrl and Shift forms.
                {"\x1bOa", 0x8D}, {"\x1b[20^", 0x66}, {"\x1b[a", 0x48}, {"\x1b[3$", 0x53}};
   for (const auto& c : cases) {
