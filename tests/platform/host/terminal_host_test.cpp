@@ -132,6 +132,9 @@ TEST_F(PtyTerminal, KeysAndEscAreDecoded) {
       {"\x1bOP", {0, 0x3B}, false},     {"\x1b[1;5D", {0, 0x73}, false}, {"\x1b[1~", {0, 0x47}, false},
       {"\x1bq", {0, 0x10}, true},       {"\x1b" "5", {0, 0x7C}, true},   {"\r", {0x0D, 0x1C}, false},
       {"\x7f", {0x08, 0x0E}, false},    {"\xC3\xA9", {0x82, 0}, false},  {"\x1b", {0x1B, 0x01}, false},
+      // Alt with a function key, both ways terminals send it; Esc O alone is Alt+O.
+      {"\x1b\x1b[20~", {0, 0x70}, true}, {"\x1b[20;3~", {0, 0x70}, true}, {"\x1b[15;5~", {0, 0x62}, false},
+      {"\x1bO", {0, 0x18}, true},
   };
   for (const auto& c : cases) {
     Type(c.bytes);
