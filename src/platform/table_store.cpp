@@ -24,9 +24,11 @@
 // it was read in, so that Retrieve in the same lease needs no query of its own.
 //
 // Checking before writing. An existing file is looked at before the engine touches it (type,
-// permissions, the 100-byte header, the size the header promises), then read through the engine
-// (schema, table columns, a count of the rows), and only then written to (the table when it is
-// missing, the journal mode). A file that fails any of these is refused and left as it was.
+// permissions, the 100-byte header, the size the header promises unless a journal or log beside it
+// may make up the rest), then read through the engine (schema, table columns, a count of the rows),
+// and only then written to (the table when it is missing, the journal mode). A file that fails any
+// of these is refused and left as it was; the engine's own recovery from a journal or a log left by
+// a stopped writer is the one change that may come first, and it is what makes the file whole.
 #include "platform/table_store.h"
 
 #include <fcntl.h>
