@@ -260,7 +260,12 @@ TEST_F(CardStoreTest, InsertMakesTheNewCardCurrentAndUpdateReplacesIt) {
   EXPECT_EQ(LastName(), Padded("BAKER", 20));
   ASSERT_EQ(s.store.Update(Card({"WALKER", "B"})), StoreResult::Ok);
   EXPECT_EQ(LastName(), Padded("WALKER", 20));
-  s.store.MovePrevious();  // the index follows the new value
+  // The moves go on from the card's new place: MILLER came after BAKER, but nothing after WALKER.
+  s.store.MoveNext();
+  EXPECT_TRUE(s.store.AtEnd());
+  s.store.MovePrevious();
+  EXPECT_EQ(LastName(), Padded("WALKER", 20));
+  s.store.MovePrevious();
   EXPECT_EQ(LastName(), Padded("MILLER", 20));
   EXPECT_EQ(s.store.CardCount(), 2);
   s.store.MoveFirst();
