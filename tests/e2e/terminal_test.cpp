@@ -288,6 +288,9 @@ std::vector<KeyCase> KeyCases() {
       {"Alt+1", "\x1b" "1", 0, 0x78, true}, {"Alt+0", "\x1b" "0", 0, 0x81, true},
       {"Ctrl+N", "\x0e", 0x0E, 0x31}, {"Ctrl+P", "\x10", 0x10, 0x19}, {"Ctrl+Y", "\x19", 0x19, 0x15},
       {"Ctrl+C", "\x03", 0x03, 0x2E}, {"Ctrl+A", "\x01", 0x01, 0x1E},
+      // Flow control, suspend and quit are keys too while the program runs.
+      {"Ctrl+S", "\x13", 0x13, 0x1F}, {"Ctrl+Q", "\x11", 0x11, 0x10}, {"Ctrl+Z", "\x1a", 0x1A, 0x2C},
+      {"Ctrl+\\", "\x1c", 0x1C, 0x2B},
   };
 }
 
