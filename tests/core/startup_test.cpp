@@ -71,6 +71,9 @@ TEST_F(StartupTest, SplashScreenThenABlinkingPrompt) {
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(CellAttr(first.cells[(row - 1) * 80 + c - 1]), 0x40) << row << "," << c;
   EXPECT_EQ(FrameRow(first, 17).substr(18, 40), "  Loading index files... Please wait... ");
   EXPECT_EQ(CellAttr(first.cells[16 * 80 + 18]), 0x13);
+  // The line of row 15 starts at column 4, in 3 on 1, over the pattern.
+  EXPECT_NE(CellAttr(first.cells[14 * 80 + 2]), 0x13);
+  EXPECT_EQ(CellAttr(first.cells[14 * 80 + 3]), 0x13);
   const std::string pattern = "ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM  ISAM";
   for (int row : {1, 5, 20, 24}) {
     EXPECT_NE(pattern.find(FrameRow(first, row).substr(0, 60)), std::string::npos) << row << ": " << FrameRow(first, row);
