@@ -207,41 +207,43 @@ TEST_P(TerminalOnTerm, EveryColourPairShowsItsForegroundAndBackground) {
   }
 }
 
-TEST(Terminal, EightColourTerminalShowsBrightForegroundsBold) {
-  Probe probe("xterm");
+// Each cell of the probe's colour table (rows 10-17: background by row, foreground by column) with
+// the pair it shows, as the terminal under this TERM and environment shows it.
+void ForEachColourPair(const char* term, std::vector<std::pair<std::string, std::string>> env,
+                       const std::function<void(const Look&, int fg, int bg, const std::string& where)>& check) {
+  Probe probe(term, std::move(env));
   ASSERT_TRUE(probe.Ready());
   const auto rows = ParseCapture(probe.tmux().CaptureEscapes());
   ASSERT_GE(rows.size(), 17u);
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < 16; ++fg) {
-      const Look& cell = rows[static_cast<std::size_t>(9 + bg)][static_cast<std::size_t>(fg)];
-      const int ansiFg = kPcToAnsi[fg & 7];
-      // tmux may show a bold basic colour as its bright form; either way the colour and the
-      // brightness must be right.
-      const bool bright = cell.bold || cell.fg >= 8;
-      EXPECT_EQ(bright, fg >= 8) << "fg " << fg << " bg " << bg;
-      EXPECT_EQ(cell.fg & 7, ansiFg) << "fg " << fg << " bg " << bg;
-      EXPECT_EQ(cell.bg, kPcToAnsi[bg]) << "fg " << fg << " bg " << bg;
+      const auto& row = rows[static_cast<std::size_t>(9 + bg)];
+      ASSERT_GT(row.size(), static_cast<std::size_t>(fg));
+      check(row[static_cast<std::size_t>(fg)], fg, bg, "fg " + std::to_string(fg) + " bg " + std::to_string(bg));
     }
   }
 }
 
+TEST(Terminal, EightColourTerminalShowsBrightForegroundsBold) {
+  ForEachColourPair("xterm", {}, [](const Look& cell, int fg, int bg, const std::string& where) {
+    // tmux may show a bold basic colour as its bright form; either way the colour and the
+    // brightness must be right.
+    const bool bright = cell.bold || cell.fg >= 8;
+    EXPECT_EQ(bright, fg >= 8) << where;
+    EXPECT_EQ(cell.fg & 7, kPcToAnsi[fg & 7]) << where;
+    EXPECT_EQ(cell.bg, kPcToAnsi[bg]) << where;
+  });
+}
+
 TEST(Terminal, NoColorShowsTheMonochromeLooks) {
-  Probe probe("xterm-256color", {{"NO_COLOR", "1"}});
-  ASSERT_TRUE(probe.Ready());
-  const auto rows = ParseCapture(probe.tmux().CaptureEscapes());
-  ASSERT_GE(rows.size(), 17u);
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < 16; ++fg) {
-      const Look& cell = rows[static_cast<std::size_t>(9 + bg)][static_cast<std::size_t>(fg)];
-      const std::string where = "fg " + std::to_string(fg) + " bg " + std::to_string(bg);
-      EXPECT_TRUE(cell.fg < 0 || cell.fg == 7) << where;  // no colours at all
-      EXPECT_TRUE(cell.bg < 0 || cell.bg == 0) << where;
-      EXPECT_EQ(cell.bold, fg >= 8) << where;
-      EXPECT_EQ(cell.reverse, bg == 7) << where;
-      EXPECT_EQ(cell.underline, bg != 7 && (fg & 7) == 1) << where;
-    }
-  }
+  ForEachColourPair("xterm-256color", {{"NO_COLOR", "1"}},
+                    [](const Look& cell, int fg, int bg, const std::string& where) {
+                      EXPECT_TRUE(cell.fg < 0 || cell.fg == 7) << where;  // no colours at all
+                      EXPECT_TRUE(cell.bg < 0 || cell.bg == 0) << where;
+                      EXPECT_EQ(cell.bold, fg >= 8) << where;
+                      EXPECT_EQ(cell.reverse, bg == 7) << where;
+                      EXPECT_EQ(cell.underline, bg != 7 && (fg & 7) == 1) << where;
+                    });
 }
 
 struct KeyCase {
