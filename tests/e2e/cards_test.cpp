@@ -1,7 +1,13 @@
 // Corvane's main job on a real terminal: three cards created, one looked up and edited, all
 // browsed, labels printed to a file, and the cards still there when the program starts again.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -23,7 +29,8 @@ void ExpectQuitEndsTheProgram(TmuxSession& s) {
 class Corvane : public CorvaneSession {
  public:
   Corvane(const ProgramFolder& dir, const std::filesystem::path& labels)
-      : CorvaneSession(dir, {.printer = labels, .noModem = true}), s_(session()) {}
+      : Corvane(dir, {.printer = labels, .noModem = true}) {}
+  Corvane(const ProgramFolder& dir, const CorvaneOptions& options) : CorvaneSession(dir, options), s_(session()) {}
 
   // Opens the title that many places right of the first and chooses the item by its hot letter.
   bool Menu(int rights, std::string_view itemText, char letter) {
@@ -123,6 +130,65 @@ TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
   ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
   s.SendLiteral("R");
   ExpectQuitEndsTheProgram(s);
+}
+
+// The far end of a pseudo-terminal that stands for the modem: what the program sends on the line.
+class ModemLine {
+ public:
+  ModemLine() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && (grantpt(master_) != 0 || unlockpt(master_) != 0)) {
+      close(master_);
+      master_ = -1;
+    }
+  }
+  ~ModemLine() {
+    if (master_ >= 0) close(master_);
+  }
+  ModemLine(const ModemLine&) = delete;
+  ModemLine& operator=(const ModemLine&) = delete;
+  std::string Device() const { return master_ >= 0 ? ptsname(master_) : ""; }
+
+  // Reads until what was received ends with text, or a few seconds have passed.
+  bool ReceiveUntil(std::string_view text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::string_view(received_).ends_with(text) && std::chrono::steady_clock::now() < until) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0 || (p.revents & POLLIN) == 0) continue;
+      char buffer[256];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) received_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return std::string_view(received_).ends_with(text);
+  }
+  const std::string& Received() const { return received_; }
+
+ private:
+  int master_ = -1;
+  std::string received_;
+};
+
+TEST(CardsEndToEnd, F9DialsTheLookedUpCardOnTheModemLine) {
+  ModemLine modem;
+  ASSERT_FALSE(modem.Device().empty());
+  ProgramFolder dir("corvane-e2e-dial");
+  ASSERT_FALSE(dir.path().empty());
+  Corvane c(dir, {.modem = modem.Device()});
+  TmuxSession& s = c.session();
+  ASSERT_TRUE(c.Start()) << s.Screen();
+  ASSERT_TRUE(c.Create({"jones", "ann", "", "", "", "", "", "555-0101"}, 1)) << s.Screen();
+  ASSERT_TRUE(c.Menu(2, "LAST NAME", 'L'));
+  ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
+  c.Answer("jones");
+  ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+  s.SendKeys({"F9"});
+  ASSERT_TRUE(s.WaitFor("PICK UP PHONE HANDSET")) << s.Screen();
+  EXPECT_TRUE(modem.ReceiveUntil("\r\r\n")) << modem.Received();
+  EXPECT_EQ(modem.Received(), "atdt555-0101      \r\r\n");
+  s.SendLiteral("h");
+  EXPECT_TRUE(modem.ReceiveUntil("ATH\r\r\n")) << modem.Received();
+  EXPECT_EQ(modem.Received(), "atdt555-0101      \r\r\n+++\r\nATH\r\r\n");
+  ASSERT_TRUE(s.WaitUntil([&] { return !c.Shows("PICK UP PHONE HANDSET"); })) << s.Screen();
 }
 
 }  // namespace

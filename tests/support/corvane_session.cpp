@@ -17,6 +17,7 @@ TmuxOptions Options(const ProgramFolder& folder, const CorvaneOptions& options) 
   std::vector<std::pair<std::string, std::string>> env;
   if (!options.printer.empty()) env.emplace_back("CORVANE_LPT1", options.printer.string());
   if (options.noModem) env.emplace_back("CORVANE_COM1", (folder.path() / "no-modem").string());
+  if (!options.modem.empty()) env.emplace_back("CORVANE_COM1", options.modem);
   return {.command = command, .workDir = folder.path().string(), .env = env};
 }
 

@@ -43,6 +43,8 @@ struct CorvaneOptions {
   std::filesystem::path printer{};
   // Points the modem (CORVANE_COM1) at a path in the folder where nothing answers.
   bool noModem = false;
+  // The device that stands for the modem (CORVANE_COM1), e.g. a pseudo-terminal; none when empty.
+  std::string modem{};
   // When set, the pane writes "<exitLine> status=N" once the program has ended, and stays.
   std::string exitLine{};
   std::string program = CorvaneProgram();
