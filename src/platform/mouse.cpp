@@ -40,20 +40,22 @@ Mouse::State Mouse::GetState() const {
   return {x_, y_, buttons_ & 7};
 }
 
-Mouse::Presses Mouse::ButtonPresses(int button) {
+// Functions 5 and 6 alike: the count since the last such call (then cleared) and where the last
+// one happened, for one counter of the button's.
+Mouse::Presses Mouse::TakeCount(int button, int Counter::*count, int Counter::*x, int Counter::*y) {
   if (!installed_ || button < 0 || button > 2) return {};
   Counter& c = counters_[static_cast<std::size_t>(button)];
-  Presses p{buttons_ & 7, c.presses, c.pressX, c.pressY};
-  c.presses = 0;
+  Presses p{buttons_ & 7, c.*count, c.*x, c.*y};
+  c.*count = 0;
   return p;
 }
 
+Mouse::Presses Mouse::ButtonPresses(int button) {
+  return TakeCount(button, &Counter::presses, &Counter::pressX, &Counter::pressY);
+}
+
 Mouse::Presses Mouse::ButtonReleases(int button) {
-  if (!installed_ || button < 0 || button > 2) return {};
-  Counter& c = counters_[static_cast<std::size_t>(button)];
-  Presses p{buttons_ & 7, c.releases, c.releaseX, c.releaseY};
-  c.releases = 0;
-  return p;
+  return TakeCount(button, &Counter::releases, &Counter::releaseX, &Counter::releaseY);
 }
 
 void Mouse::MoveTo(int x, int y) {

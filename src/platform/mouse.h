@@ -66,6 +66,7 @@ class Mouse {
     int pressX = 0, pressY = 0, releaseX = 0, releaseY = 0;
   };
   std::array<Counter, 3> counters_{};
+  Presses TakeCount(int button, int Counter::*count, int Counter::*x, int Counter::*y);
 };
 
 }  // namespace corvane

@@ -120,22 +120,20 @@ void Devices::MousePointerColours(int fg, int bg) {
   if (!MousePresent()) return;
   std::uint16_t screenMask = 0x00FF;
   std::uint16_t cursorMask = 0x0000;
-  if (fg == -1) {
-    screenMask |= 0x0F00;
-  } else if (fg == -2) {
-    screenMask |= 0x0700;
-    cursorMask |= 0x0700;
-  } else {
-    cursorMask |= static_cast<std::uint16_t>((fg & 255) << 8);
-  }
-  if (bg == -1) {
-    screenMask |= 0xF000;
-  } else if (bg == -2) {
-    screenMask |= 0x7000;
-    cursorMask |= 0x7000;
-  } else {
-    cursorMask |= static_cast<std::uint16_t>((bg & 7) << 12);
-  }
+  // One colour of the pointer: -1 keeps the cell's bits (keep), -2 inverts the low three (invert),
+  // any other value sets that colour (value, already in place).
+  auto apply = [&](int colour, std::uint16_t keep, std::uint16_t invert, std::uint16_t value) {
+    if (colour == -1) {
+      screenMask |= keep;
+    } else if (colour == -2) {
+      screenMask |= invert;
+      cursorMask |= invert;
+    } else {
+      cursorMask |= value;
+    }
+  };
+  apply(fg, 0x0F00, 0x0700, static_cast<std::uint16_t>((fg & 255) << 8));
+  apply(bg, 0xF000, 0x7000, static_cast<std::uint16_t>((bg & 7) << 12));
   pc_.mouse.SetTextPointer(screenMask, cursorMask);
 }
 
