@@ -17,6 +17,7 @@ namespace corvane {
 namespace {
 
 constexpr std::uint8_t kBlank = ' ';
+constexpr int kBellHz = 896, kBellMs = 55;  // the firmware's beep, one tick long
 
 }  // namespace
 
@@ -95,6 +96,8 @@ void Console::EndLine() {
   lineFilled_ = false;
   pc_.MaybePresent();
 }
+
+void Console::Bell() { pc_.speaker.Tone(kBellHz, kBellMs); }
 
 void Console::PrintNumber(long long value) {
   std::string text = value < 0 ? "-" : " ";

@@ -35,6 +35,8 @@ class Console {
   void Print(std::string_view cp437);
   // Moves the cursor to column 1 of the next row, unless the line just filled column 80.
   void EndLine();
+  // The teletype's bell: a short beep; nothing is written.
+  void Bell();
   // A number with the sign position (blank or minus) in front and one blank after it.
   void PrintNumber(long long value);
 

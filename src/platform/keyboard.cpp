@@ -80,6 +80,12 @@ std::optional<KeyStroke> Keyboard::Peek() {
   return buffer_.front();
 }
 
+std::optional<KeyStroke> Keyboard::LookAhead() {
+  Service();
+  if (buffer_.empty()) return std::nullopt;
+  return buffer_.front();
+}
+
 int Keyboard::Waiting() {
   Service();
   if (buffer_.empty()) {

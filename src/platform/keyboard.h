@@ -38,6 +38,9 @@ class Keyboard {
   std::string InKey();
   // The waiting keystroke, left in the buffer.
   std::optional<KeyStroke> Peek();
+  // The waiting keystroke, left in the buffer, without letting the host idle when there is none:
+  // for a command that looks ahead in the middle of its work.
+  std::optional<KeyStroke> LookAhead();
   // Keystrokes in the buffer.
   int Waiting();
   // True while an Alt key is held.

@@ -39,9 +39,9 @@ ColourDepth DepthFor(bool hasColours, int colours, int pairs, bool noColour);
 
 CellStyle StyleOf(std::uint8_t attr, ColourDepth depth);
 
-// The terminal's cursor style (DECSCUSR) for the adapter's cursor scan lines: a cursor that starts
-// in the upper half of the cell (insert mode's tall cursor) is a block (2), the usual low one an
-// underline (4), so insert and overwrite look different.
+// The terminal's cursor style (DECSCUSR) for the adapter's cursor scan lines: a cursor three or more
+// scan lines tall (insert mode's half or full cell, whatever the adapter's cell height) is a block
+// (2), the usual thin one at the bottom an underline (4), so insert and overwrite look different.
 int CursorStyleFor(std::uint8_t start, std::uint8_t end);
 
 // The pairs to initialise for a depth (none for monochrome; pair 0 is never in the list).

@@ -91,6 +91,8 @@ TEST(CellStyle, InsertAndOverwriteCursorsLookDifferent) {
   EXPECT_EQ(CursorStyleFor(6, 7), 4);    // the usual colour cursor: underline
   EXPECT_EQ(CursorStyleFor(7, 7), 4);
   EXPECT_EQ(CursorStyleFor(11, 12), 4);  // the monochrome adapter's
+  EXPECT_EQ(CursorStyleFor(6, 12), 2);   // the lower half of a tall cell: the editor's insert cursor
+  EXPECT_EQ(CursorStyleFor(12, 13), 4);
 }
 
 }  // namespace
