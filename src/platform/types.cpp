@@ -206,13 +206,20 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
-std::string Utf8ToCp437(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+std::string Utf8ToCp437(std::string_view utf8) { return DecodeUtf8ToCp437(utf8).text; }
+
+Cp437Text DecodeUtf8ToCp437(std::string_view utf8) {
+  Cp437Text out;
+  out.text.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const auto u = DecodeUtf8(utf8, i);
     const int code = u ? UnicodeToCp437(*u) : -1;
-    out += code < 0 ? '?' : static_cast<char>(code);
+    if (!u) {
+      ++out.malformed;
+    } else if (code < 0) {
+      ++out.unmappable;
+    }
+    out.text += code < 0 ? '?' : static_cast<char>(code);
   }
   return out;
 }

@@ -65,5 +65,12 @@ int UnicodeToCp437(char32_t u);
 std::string Cp437ToUtf8(std::string_view cp437);
 // Characters the page lacks become '?'; malformed UTF-8 bytes become '?' too.
 std::string Utf8ToCp437(std::string_view utf8);
+// The same, saying how many characters the page lacks and how many bytes were not UTF-8.
+struct Cp437Text {
+  std::string text;
+  int unmappable = 0;
+  int malformed = 0;
+};
+Cp437Text DecodeUtf8ToCp437(std::string_view utf8);
 
 }  // namespace corvane
