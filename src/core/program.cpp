@@ -8,15 +8,16 @@
 #include "core/main_loop.h"
 #include "core/run.h"
 #include "core/startup.h"
+#include "core/version.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr const char* kVersionText = "corvane 2.00\n";
+constexpr const char* kVersionText = "corvane " CORVANE_VERSION "\n";
 constexpr const char* kUsageText =
     "Usage: corvane [/B] [/NOHI]\n"
-    "Corvane 2.00, a card file of names, addresses and telephone numbers.\n"
+    "Corvane " CORVANE_VERSION ", a card file of names, addresses and telephone numbers.\n"
     "The cards are kept in Listings.dat in the current folder.\n"
     "\n"
     "  /B         the monochrome colours\n"
