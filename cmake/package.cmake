@@ -28,11 +28,13 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The long description in lines of under 80 columns, as package tools show it.
 set(CPACK_PACKAGE_DESCRIPTION "\
-Corvane keeps cards of names, addresses and telephone numbers in one file and works on them from a \
-pull-down menu on the 25 x 80 text screen of any Linux terminal, in colour or monochrome, with the \
-keyboard and the mouse: look-up by any field, browse, edit, mailing labels and a modem dialler, \
-with a calculator, a calendar and a memo pad on function keys.")
+Corvane keeps cards of names, addresses and telephone numbers in one file\n\
+and works on them from a pull-down menu on the 25 x 80 text screen of any\n\
+Linux terminal, in colour or monochrome, with the keyboard and the mouse:\n\
+look-up by any field, browse, edit, mailing labels and a modem dialler, with\n\
+a calculator, a calendar and a memo pad on function keys.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
