@@ -8,21 +8,47 @@
 #include "core/main_loop.h"
 #include "core/run.h"
 #include "core/startup.h"
+#include "core/version.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr const char* kVersionText = "corvane 2.00\n";
+constexpr const char* kVersionText = "corvane " CORVANE_VERSION "\n";
 constexpr const char* kUsageText =
     "Usage: corvane [/B] [/NOHI]\n"
-    "Corvane 2.00, a card file of names, addresses and telephone numbers.\n"
+    "Corvane " CORVANE_VERSION ", a card file of names, addresses and telephone numbers.\n"
     "The cards are kept in Listings.dat in the current folder.\n"
     "\n"
     "  /B         the monochrome colours\n"
     "  /NOHI      no bright hot letters in the menu\n"
     "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+    "  --version  show the version and end\n"
+    "\n"
+    "Environment:\n"
+    "  CORVANE_LPT1  the printer: a file or device to append to, or |command to pipe\n"
+    "                each job into (unset: the spooler's lp when installed)\n"
+    "  CORVANE_COM1  the modem's serial device (default /dev/ttyS0)\n"
+    "  CORVANE_COM2  the second serial device (default /dev/ttyS1)\n"
+    "  NO_COLOR      set and not empty: the monochrome screen\n"
+    "  TERM          the terminal's type\n"
+    "  LC_ALL, LC_CTYPE, LANG  the locale, which must be UTF-8\n"
+    "  PATH          searched for lp when CORVANE_LPT1 is unset\n"
+    "\n"
+    "Files:\n"
+    "  Listings.dat  the card file, in the current folder\n"
+    "  *.pad         memo files, in the current folder\n"
+    "  Memopad.pad   the memo file saved when no name is given\n"
+    "\n"
+    "Exit status:\n"
+    "  0      the user quit, or --help or --version\n"
+    "  1      could not start: no terminal, an unknown TERM, no UTF-8 locale, or a\n"
+    "         card file that cannot be used\n"
+    "  2      an unknown option\n"
+    "  70     an internal error\n"
+    "  128+n  ended by signal n (SIGHUP, SIGINT, SIGQUIT, SIGTERM)\n"
+    "\n"
+    "See corvane(1) for the keys and the menus.\n";
 
 }  // namespace
 

@@ -124,7 +124,9 @@ class Probe {
   std::string Event(const std::function<void()>& send) {
     ++events_;
     send();
-    const std::string prefix = "#" + std::to_string(events_) + " ";
+    std::string prefix = "#";
+    prefix += std::to_string(events_);
+    prefix += ' ';
     std::string shown;
     session_.WaitUntil([&] {
       const auto rows = session_.Capture();

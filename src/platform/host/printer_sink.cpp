@@ -46,9 +46,11 @@ bool OnPath(const char* name) {
   std::string_view rest(path);
   while (true) {
     const auto colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
+    std::string_view dir = rest.substr(0, colon);
+    if (dir.empty()) dir = ".";  // an empty entry stands for the current folder
+    std::string candidate(dir);
+    candidate += '/';
+    candidate += name;
     struct stat st {};
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
