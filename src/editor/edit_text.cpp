@@ -69,7 +69,7 @@ void EditSession::Open(std::string& key) {
   st_.status = 0;
   SetUpWindow();
   st_.tabWidth = static_cast<std::int16_t>(std::max<int>(st_.tabWidth, 1));
-  ed_.insert = st_.insertMode == 0 ? -1 : st_.insertMode;
+  ed_.insert = st_.insertMode > 0 ? 1 : -1;  // 0 means insert
   ed_.literal = false;
   ed_.trim = false;
   // A record kept from an earlier use may point anywhere: the window must stay inside the array.
