@@ -14,6 +14,10 @@ namespace corvane {
 
 class Pc;
 
+// The tune of a refused key: E above middle C, then middle C, sixteenth notes. The line input plays
+// it for a character its field does not take, and the PC for a character the code page cannot hold.
+inline constexpr std::string_view kRefusalTune = "L16O3EC";
+
 class Console {
  public:
   explicit Console(Pc& pc) : pc_(pc) {}

@@ -91,6 +91,12 @@ TEST(CellStyle, InsertAndOverwriteCursorsLookDifferent) {
   EXPECT_EQ(CursorStyleFor(6, 7), 4);    // the usual colour cursor: underline
   EXPECT_EQ(CursorStyleFor(7, 7), 4);
   EXPECT_EQ(CursorStyleFor(11, 12), 4);  // the monochrome adapter's
+  // The entry field's insert and overwrite cursors on both kinds of display: the monochrome cell
+  // is 14 lines high, so its insert cursor starts lower than a colour one and is still tall.
+  EXPECT_EQ(CursorStyleFor(3, 7), 2);
+  EXPECT_EQ(CursorStyleFor(6, 13), 2);
+  EXPECT_EQ(CursorStyleFor(12, 13), 4);
+  EXPECT_EQ(CursorStyleFor(0, 13), 2);
 }
 
 }  // namespace
