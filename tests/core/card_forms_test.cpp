@@ -70,6 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"EscErasesTheLine", ZIP, "999\x1b" "123", Padded("123", 10)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The form's prompts edit as a new user expects: the letters go in where the cursor is.
+TEST_F(CardFormsTest, AnAnswerEditedWithTheCursorKeysIsStoredAsEdited) {
+  host.Type("newbiex").Key('\b').Extended(scan::kLeft).Extended(scan::kLeft).Type("Q");
+  Answer({});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_EQ(Text(6, 1, 25), "      Last Name: newbQie ");
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0][HEADING1], Padded("NEWBQIE", 20));
+}
+
 // "€uro ☃" used to be stored as URO without a word: each character the code page lacks is now
 // refused with the error tune as it is typed, so the user hears that it did not go in.
 TEST_F(CardFormsTest, CharactersTheCodePageLacksAreRefusedWithTheTuneAsTheyAreTyped) {
