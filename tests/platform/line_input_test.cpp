@@ -31,6 +31,15 @@ void Script(TestRun& t, const std::vector<Step>& steps) {
   }
 }
 
+// Runs the line editor with the prompt at (row, col) of a cleared screen, over what is scripted.
+std::string LineAt(TestRun& t, int row, int col, const std::string& prompt) {
+  t.pc.console.Cls();
+  t.pc.console.Locate(row, col);
+  std::string answer;
+  t.RunUntilEnd([&] { answer = t.pc.console.LineInput(prompt); });
+  return answer;
+}
+
 struct EditCase {
   const char* name;
   std::vector<Step> steps;  // Enter follows them
@@ -45,13 +54,10 @@ class LineInputEditTest : public ::testing::TestWithParam<EditCase> {};
 TEST_P(LineInputEditTest, GivesTheEditedTextAndLeavesItOnTheRow) {
   const EditCase& c = GetParam();
   TestRun t;
-  t.pc.console.Cls();
-  t.pc.console.Locate(3, 1);
   Script(t, c.steps);
   t.Enter();
-  std::string answer;
-  EXPECT_FALSE(t.RunUntilEnd([&] { answer = t.pc.console.LineInput("> "); }));
-  EXPECT_EQ(answer, c.answer);
+  EXPECT_EQ(LineAt(t, 3, 1, "> "), c.answer);
+  EXPECT_TRUE(t.host.ScriptDone());
   const std::string row = "> " + c.answer;
   EXPECT_EQ(t.ScreenText(3, 1, static_cast<int>(row.size())), row);
   EXPECT_EQ(t.ScreenText(3, static_cast<int>(row.size()) + 1, 40 - static_cast<int>(row.size())),
@@ -94,11 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineInputTest, TakesAtMost255CharactersButStillTypesOverThem) {
   TestRun t;
-  t.pc.console.Cls();
   t.Type(std::string(256, 'a')).Press(scan::kHome).Type("b").Press(scan::kIns).Type("c").Enter();
-  std::string answer;
-  t.RunUntilEnd([&] { answer = t.pc.console.LineInput(""); });
-  EXPECT_EQ(answer, "c" + std::string(254, 'a'));
+  EXPECT_EQ(LineAt(t, 1, 1, ""), "c" + std::string(254, 'a'));
 }
 
 // Insert shows the ordinary cursor, overwrite a block, on both kinds of display; the shape the
@@ -127,15 +130,11 @@ TEST(LineInputTest, InsertAndOverwriteHaveTheirOwnCursorsAndTheShapeIsPutBack) {
 
 TEST(LineInputTest, TheCursorFollowsTheEditsAcrossTheWrap) {
   TestRun t;
-  t.pc.console.Cls();
-  t.pc.console.Locate(3, 75);
   std::vector<std::pair<int, int>> spots;
   auto note = [&](const Frame& f) { spots.emplace_back(f.cursorRow + 1, f.cursorCol + 1); };
   t.Type("abcdefgh").Check(note).Press(scan::kHome).Check(note).Type("X").Check(note);
   t.Press(scan::kCtrlRight).Check(note).Enter();
-  std::string answer;
-  t.RunUntilEnd([&] { answer = t.pc.console.LineInput("> "); });
-  EXPECT_EQ(answer, "Xabcdefgh");
+  EXPECT_EQ(LineAt(t, 3, 75, "> "), "Xabcdefgh");
   EXPECT_EQ(t.ScreenText(3, 75, 6), "> Xabc");
   EXPECT_EQ(t.ScreenText(4, 1, 6), "defgh ");
   const std::vector<std::pair<int, int>> want = {{4, 5}, {3, 77}, {3, 78}, {4, 6}};
@@ -148,13 +147,9 @@ TEST(LineInputTest, TheCursorFollowsTheEditsAcrossTheWrap) {
 // start still find it one row up.
 TEST(LineInputTest, EditsAfterTheScreenScrolledFindTheTextOneRowUp) {
   TestRun t;
-  t.pc.console.Cls();
-  t.pc.console.Locate(25, 70);
   t.Type("0123456789ABC").Press(scan::kHome).Press(scan::kDel).Press(scan::kDel).Type("Z");
   t.ExpectRow(24, "> Z23456789", 70).ExpectRow(25, "ABC  ").Enter();
-  std::string answer;
-  t.RunUntilEnd([&] { answer = t.pc.console.LineInput("> "); });
-  EXPECT_EQ(answer, "Z23456789ABC");
+  EXPECT_EQ(LineAt(t, 25, 70, "> "), "Z23456789ABC");
   // Ending the row on the bottom row scrolls once more, as ordinary output does.
   EXPECT_EQ(t.ScreenText(23, 70, 11), "> Z23456789");
   EXPECT_EQ(t.ScreenText(24, 1, 5), "ABC  ");
@@ -166,12 +161,8 @@ TEST(LineInputTest, EditsAfterTheScreenScrolledFindTheTextOneRowUp) {
 // cursor is, adds no empty row.
 TEST(LineInputTest, ATextEndingInColumn80AddsNoEmptyRow) {
   TestRun t;
-  t.pc.console.Cls();
-  t.pc.console.Locate(3, 1);
   t.Type("abcd").Press(scan::kLeft).Press(scan::kLeft).Enter();
-  std::string answer;
-  t.RunUntilEnd([&] { answer = t.pc.console.LineInput(std::string(76, '-')); });
-  EXPECT_EQ(answer, "abcd");
+  EXPECT_EQ(LineAt(t, 3, 1, std::string(76, '-')), "abcd");
   EXPECT_EQ(t.ScreenText(3, 77, 4), "abcd");
   EXPECT_EQ(t.CursorRow(), 4);
   EXPECT_EQ(t.CursorCol(), 1);
