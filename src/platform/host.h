@@ -34,8 +34,10 @@ struct MouseEvent {
   int buttons = 0;       // bit 0 left, bit 1 right, bit 2 middle: the state after the event
 };
 
+// Key: a keystroke. Mouse: a mouse change. Unrepresentable: a character typed (or pasted) that code
+// page 437 cannot hold; it is no keystroke, and the PC refuses it with the error tune.
 struct HostEvent {
-  enum class Kind { Key, Mouse } kind = Kind::Key;
+  enum class Kind { Key, Mouse, Unrepresentable } kind = Kind::Key;
   KeyStroke key;
   bool alt = false;  // the Alt key was held for this key
   MouseEvent mouse;

@@ -5,7 +5,9 @@
 // interface counts from 0 (row 0 is the top row), and only the devices translate between the two.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,5 +74,8 @@ struct Cp437Text {
   int malformed = 0;
 };
 Cp437Text DecodeUtf8ToCp437(std::string_view utf8);
+// Decodes one UTF-8 scalar at s[i] (i < s.size()), advancing i; nothing for a malformed sequence
+// (i then moves past its first byte only).
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i);
 
 }  // namespace corvane

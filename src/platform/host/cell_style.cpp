@@ -36,8 +36,8 @@ CellStyle StyleOf(std::uint8_t attr, ColourDepth depth) {
 }
 
 int CursorStyleFor(std::uint8_t start, std::uint8_t end) {
-  const int height = (end & 0x1F) - (start & 0x1F) + 1;
-  return height >= 3 ? 2 : 4;
+  const int s = start & 0x1F, e = end & 0x1F;
+  return 2 * s <= e + 1 ? 2 : 4;
 }
 
 std::vector<PairColours> PairTable(ColourDepth depth) {

@@ -39,9 +39,11 @@ ColourDepth DepthFor(bool hasColours, int colours, int pairs, bool noColour);
 
 CellStyle StyleOf(std::uint8_t attr, ColourDepth depth);
 
-// The terminal's cursor style (DECSCUSR) for the adapter's cursor scan lines: a cursor three or more
-// scan lines tall (insert mode's half or full cell, whatever the adapter's cell height) is a block
-// (2), the usual thin one at the bottom an underline (4), so insert and overwrite look different.
+// The terminal's cursor style (DECSCUSR) for the adapter's cursor scan lines: a cursor that covers
+// at least half of the lines from the cell's top down to its end line (a tall cursor, whatever the
+// adapter's cell height: 3-7 or 0-7 on colour, 6-13 or 0-13 on monochrome) is a block (2), a low
+// one (6-7, 12-13, 11-12) an underline (4), so the insert and overwrite cursors of each input look
+// different on the terminal.
 int CursorStyleFor(std::uint8_t start, std::uint8_t end);
 
 // The pairs to initialise for a depth (none for monochrome; pair 0 is never in the list).

@@ -7,6 +7,7 @@
 // timeout. Asking for input with nothing left in the script ends the run with EndOfScript.
 #include "platform/host/scripted_host.h"
 
+#include "platform/host/key_decoder.h"
 #include "platform/host/printer_sink.h"
 #include "platform/host/serial_line.h"
 
@@ -89,6 +90,18 @@ ScriptedHost& ScriptedHost::Alt(char letterOrDigit) { return Key(AltKey(letterOr
 
 ScriptedHost& ScriptedHost::Type(std::string_view cp437) {
   for (char c : cp437) Key(c);
+  return *this;
+}
+
+ScriptedHost& ScriptedHost::TypeUtf8(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::optional<char32_t> u = DecodeUtf8(utf8, i);
+    const DecodedKey key = u ? DecodeTypedCharacter(*u) : DecodedKey{KeyStroke{}, false, true};
+    HostEvent event;
+    event.kind = key.unrepresentable ? HostEvent::Kind::Unrepresentable : HostEvent::Kind::Key;
+    event.key = key.key;
+    Push(event);
+  }
   return *this;
 }
 

@@ -48,6 +48,9 @@ class ScriptedHost : public Host {
   ScriptedHost& Extended(std::uint8_t scanCode);  // an extended key (arrows, F-keys ...)
   ScriptedHost& Alt(char letterOrDigit);
   ScriptedHost& Type(std::string_view cp437);   // one plain key per character
+  // Text typed on a UTF-8 terminal, one character at a time, decoded as the terminal host decodes
+  // it: a character code page 437 lacks (or a malformed byte) arrives as an Unrepresentable event.
+  ScriptedHost& TypeUtf8(std::string_view utf8);
   ScriptedHost& Enter() { return Key('\r'); }
   ScriptedHost& Esc() { return Key('\x1b'); }
   ScriptedHost& Mouse(int row, int col, int buttons);  // 0-based cell, buttons after the event

@@ -435,7 +435,7 @@ void TerminalHost::Impl::HandleMouse() {
 
 void TerminalHost::Impl::Push(const DecodedKey& key) {
   HostEvent e;
-  e.kind = HostEvent::Kind::Key;
+  e.kind = key.unrepresentable ? HostEvent::Kind::Unrepresentable : HostEvent::Kind::Key;
   e.key = key.key;
   e.alt = key.alt;
   queue.push_back(e);

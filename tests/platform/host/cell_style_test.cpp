@@ -92,7 +92,12 @@ TEST(CellStyle, InsertAndOverwriteCursorsLookDifferent) {
   EXPECT_EQ(CursorStyleFor(7, 7), 4);
   EXPECT_EQ(CursorStyleFor(11, 12), 4);  // the monochrome adapter's
   EXPECT_EQ(CursorStyleFor(6, 12), 2);   // the lower half of a tall cell: the editor's insert cursor
+  // The entry field's insert and overwrite cursors on both kinds of display: the monochrome cell
+  // is 14 lines high, so its insert cursor starts lower than a colour one and is still tall.
+  EXPECT_EQ(CursorStyleFor(3, 7), 2);
+  EXPECT_EQ(CursorStyleFor(6, 13), 2);
   EXPECT_EQ(CursorStyleFor(12, 13), 4);
+  EXPECT_EQ(CursorStyleFor(0, 13), 2);
 }
 
 }  // namespace
