@@ -644,6 +644,11 @@ std::uint8_t TerminalHost::PrinterWrite(int port, std::uint8_t byte) {
   return impl_->lpt1->Write(byte, impl_->Now());
 }
 
+std::uint8_t TerminalHost::PrinterWriteShown(int port, std::uint8_t code) {
+  if (port != 0 || !impl_->lpt1) return printer_status::kTimeOut;
+  return impl_->lpt1->WriteShown(code, impl_->Now());
+}
+
 std::uint8_t TerminalHost::PrinterStatus(int port) {
   if (port != 0 || !impl_->lpt1) return printer_status::kTimeOut;
   return impl_->lpt1->Status();

@@ -38,6 +38,7 @@ class TerminalHost : public Host {
   void Present(const Frame& frame) override;
   void Tone(int hz, int ms) override;
   std::uint8_t PrinterWrite(int port, std::uint8_t byte) override;
+  std::uint8_t PrinterWriteShown(int port, std::uint8_t code) override;
   std::uint8_t PrinterStatus(int port) override;
   void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
