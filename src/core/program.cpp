@@ -56,6 +56,9 @@ std::string CommandLineText(int argc, char** argv) {
 ProgramResult RunProgram(Pc& pc, const std::string& commandLine) {
   Run run(pc);
   run.sv.commandLine = commandLine;
+  // Ctrl+Z suspends the program, as in other full-screen programs; the editor's Ctrl+P asks for
+  // the next key literally (Keyboard::NextKeyLiteral) and so can type it.
+  pc.keyboard.SuspendOnCtrlZ(true);
   std::string error;
   if (Startup(run, &error) != StoreResult::Ok) return {1, "corvane: " + error};
   const int status = MainLoop(run);

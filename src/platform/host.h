@@ -108,6 +108,11 @@ class Host {
   virtual bool SerialOpen(int port, const SerialSettings& settings) = 0;
   virtual bool SerialWrite(int port, std::string_view bytes) = 0;
   virtual void SerialClose(int port) = 0;
+
+  // Job control (the suspend key): gives the terminal back and stops the program as the terminal's
+  // suspend character would; once the user resumes it, takes the terminal again and shows the
+  // last frame whole. Returns at once where nothing can resume a stopped program.
+  virtual void Suspend() = 0;
 };
 
 }  // namespace corvane

@@ -257,6 +257,24 @@ TEST(ProgramRun, QuitEndsWithStatusZeroAndTheQuitText) {
   EXPECT_TRUE(std::filesystem::exists(folder.File()));
 }
 
+// Ctrl+Z in the menu suspends the program (the host gives the terminal back) and is no key of the
+// menu's: the run goes on with the next key.
+TEST(ProgramRun, CtrlZSuspendsAndTheRunGoesOn) {
+  StoreFolder folder;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  TestRun t;
+  t.Key('x');  // the key prompt
+  t.Key('\x1a');
+  t.Press(scan::kLeft).Key('r');
+  ProgramResult result{-1, {}};
+  const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
+  std::filesystem::current_path(old);
+  EXPECT_FALSE(ranOut);
+  EXPECT_EQ(t.host.Suspends(), 1);
+  EXPECT_EQ(result.message, "Program Terminated by user.");
+}
+
 TEST(StartupFailure, AFolderNamedLikeTheCardFile) {
   StoreFolder folder;
   std::filesystem::create_directory(folder.File());

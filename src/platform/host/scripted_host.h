@@ -75,6 +75,8 @@ class ScriptedHost : public Host {
   int PrinterJobsEnded(int port = 0) const;
   const std::string& SerialBytes(int port = 0) const;
   bool SerialIsOpen(int port = 0) const;
+  // How often the system asked to be suspended (the suspend key).
+  int Suspends() const { return suspends_; }
 
   // --- set-up -------------------------------------------------------------------------------------
   void SetLocal(LocalTime t) { localBase_ = t; }  // the local time at virtual 0; it runs on from there
@@ -103,6 +105,8 @@ class ScriptedHost : public Host {
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;
+  // Counts the request; a scripted run has no terminal to give back.
+  void Suspend() override { ++suspends_; }
 
  private:
   struct Item {
@@ -125,6 +129,7 @@ class ScriptedHost : public Host {
   std::deque<Item> script_;
   Frame presented_{};
   int presents_ = 0;
+  int suspends_ = 0;
   std::vector<RecordedTone> tones_;
   LocalTime localBase_{};
   std::map<int, std::shared_ptr<PrinterState>> lpt_;

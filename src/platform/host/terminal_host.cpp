@@ -8,7 +8,12 @@
 //
 // Input model: every wait is poll() on the input descriptor with the time left, then a drain of
 // ncurses without waiting (ncurses may hold bytes that poll no longer sees). Tokens become PC
-// keystrokes through the pure tables of key_decoder; events wait in `queue` until the system asks.
+// keystrokes through the pure tables of key_decoder; events wait in `queue` until the system asks,
+// and while the window is too small they wait there in order, so nothing is acted on blind.
+//
+// Suspending (the system's suspend key): Leave() gives the terminal back as Restore() does, the
+// process group stops on SIGTSTP, and on the way back Resume() takes the terminal again and draws
+// the last frame whole.
 //
 // Restoring the terminal: Restore() (and the destructor) on the normal way out; on SIGTERM, SIGHUP
 // and SIGINT a handler writes bytes prepared at open time (with write(), the only output that is
@@ -118,6 +123,25 @@ void RemoveSignalHandlers() {
   for (const int sig : kCrashSignals) sigaction(sig, &g_previous[sig], nullptr);
 }
 
+// Job control: SIGTSTP to the whole process group, as the terminal's suspend character sends it
+// (the printer's spooler stops with the program), with its default action for the moment, since
+// ncurses may have a handler of its own on it. The stop happens before kill returns; the call
+// returns once the shell continues the group. A group that no shell controls (an orphaned one)
+// is never stopped: the kernel discards the signal and the call returns at once.
+void StopAsTheSuspendCharacterWould() {
+  struct sigaction stop {}, previous {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &previous);
+  sigset_t tstp, old;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &old);
+  kill(0, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
+}
+
 // --- terminal set-up helpers ----------------------------------------------------------------------
 
 bool CodesetIsUtf8() {
@@ -221,8 +245,11 @@ struct TerminalHost::Impl {
   void SetUpColours();
   void Emit(const std::string& bytes);
   void SetUpMouse();
+  bool StartMouseReports();
   void PrepareSignalRestore(const termios* modes);
   void Restore();
+  void Leave();
+  void Resume();
 
   std::int64_t Now() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -318,14 +345,17 @@ void TerminalHost::Impl::SetUpColours() {
 // Mouse reports where the terminal has them: press, release and drag (1002); the SGR form (1006)
 // only where the terminal description expects it, since ncurses decodes the form kmous names.
 void TerminalHost::Impl::SetUpMouse() {
-  const std::string kmous = Capability("kmous");
-  if (kmous.empty()) return;
-  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
+  if (Capability("kmous").empty()) return;
+  mouseOn = StartMouseReports();
+}
+
+bool TerminalHost::Impl::StartMouseReports() {
+  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return false;
   mouseinterval(0);
   wnoutrefresh(stdscr);
   doupdate();
-  Emit(kmous == "\x1b[<" ? std::string(kMouseOn) + kSgrMouseOn : std::string(kMouseOn));
-  mouseOn = true;
+  Emit(Capability("kmous") == "\x1b[<" ? std::string(kMouseOn) + kSgrMouseOn : std::string(kMouseOn));
+  return true;
 }
 
 // Bytes of our own for the terminal, sent after what ncurses has flushed (putp would write to the
@@ -352,6 +382,15 @@ void TerminalHost::Impl::PrepareSignalRestore(const termios* modes) {
 void TerminalHost::Impl::Restore() {
   if (!active) return;
   active = false;
+  Leave();
+  if (g_signalRestore.outFd == fileno(out)) g_signalRestore.armed = 0;
+  if (signals) RemoveSignalHandlers();
+  signals = false;
+}
+
+// The terminal as the shell expects it: mouse reports off, the cursor shown in its usual shape,
+// the program's screen left (endwin).
+void TerminalHost::Impl::Leave() {
   set_term(screen);
   if (mouseOn) mousemask(0, nullptr);
   wnoutrefresh(stdscr);
@@ -361,9 +400,20 @@ void TerminalHost::Impl::Restore() {
   endwin();
   std::fflush(out);
   Emit(Capability("cnorm"));  // ncurses skips it when it thinks the cursor is already shown
-  if (g_signalRestore.outFd == fileno(out)) g_signalRestore.armed = 0;
-  if (signals) RemoveSignalHandlers();
-  signals = false;
+}
+
+// Back from Leave: the program's modes and screen (the first update after endwin sets them again),
+// the mouse, and every cell drawn anew, since the shell has used the terminal meanwhile.
+void TerminalHost::Impl::Resume() {
+  set_term(screen);
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (mouseOn) StartMouseReports();
+  cursorState = -1;
+  cursorStyle = -1;
+  shownValid = false;
+  CheckSize();
 }
 
 // --- input ------------------------------------------------------------------------------------------
@@ -675,6 +725,14 @@ bool TerminalHost::SerialWrite(int port, std::string_view bytes) {
 
 void TerminalHost::SerialClose(int port) {
   if (port >= 0 && port <= 1) impl_->com[static_cast<std::size_t>(port)].Close();
+}
+
+void TerminalHost::Suspend() {
+  Impl& t = *impl_;
+  if (!t.active) return;
+  t.Leave();
+  StopAsTheSuspendCharacterWould();
+  t.Resume();
 }
 
 }  // namespace corvane

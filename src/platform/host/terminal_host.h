@@ -45,6 +45,9 @@ class TerminalHost : public Host {
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;
+  // The terminal restored, SIGTSTP to the process group; on the way back the terminal taken again
+  // and the whole screen drawn.
+  void Suspend() override;
 
   struct Impl;
 
