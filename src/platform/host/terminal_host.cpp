@@ -3,8 +3,13 @@
 // Screen model: `shown` is our copy of what the terminal shows (the cells of the last presented
 // frame, pointer applied). Present writes only the cells that differ from it into ncurses' window,
 // and ncurses sends only what differs from its own picture, so a one-cell change costs a few dozen
-// bytes. While the terminal is smaller than 80 x 25 the window holds a one-line request instead and
-// `shown` is invalid; when it is large enough again the last frame is drawn whole.
+// bytes. While the terminal is smaller than 80 x 25 the window holds a request for a larger one
+// instead and `shown` is invalid; when it is large enough again the last frame is drawn whole.
+//
+// Characters: under a UTF-8 locale (or CORVANE_UTF8) every cell is its code page 437 glyph in
+// Unicode; under any other locale the terminal is sent ASCII only, the frames and blocks from its
+// line-drawing set (ascii_glyphs.h). Without colours (or under NO_COLOR) the attribute bytes become
+// the terminal's own attributes, as far as its terminfo offers them (cell_style.h).
 //
 // Input model: every wait is poll() on the input descriptor with the time left, then a drain of
 // ncurses without waiting (ncurses may hold bytes that poll no longer sees). Tokens become PC
@@ -39,10 +44,12 @@
 #include <ctime>
 #include <deque>
 
+#include "platform/host/ascii_glyphs.h"
 #include "platform/host/cell_style.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/printer_sink.h"
 #include "platform/host/serial_line.h"
+#include "platform/host/terminal_environment.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -61,6 +68,7 @@ namespace {
 constexpr std::int64_t kBeepGapMs = 200;
 constexpr int kModemWaitMs = 2000;
 constexpr const char* kTooSmall = "Please make this window at least 80 columns by 25 rows.";
+constexpr const char* kTooSmallHeld = "What you type or click meanwhile waits until then.";
 constexpr const char* kMouseOn = "\x1b[?1002h";
 constexpr const char* kSgrMouseOn = "\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -149,13 +157,26 @@ bool CodesetIsUtf8() {
   return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
 }
 
-// The glyphs need a UTF-8 locale: the user's, else C.UTF-8 for the character type alone.
-bool EnsureUtf8Locale(std::string& error) {
+// The locale decides what the terminal is sent: UTF-8 under a UTF-8 locale, else ASCII and the
+// terminal's line-drawing set. CORVANE_UTF8 forces UTF-8 (C.UTF-8 for the character type alone) for
+// a terminal that decodes it whatever the locale says. False, with error set, when it is forced and
+// no UTF-8 locale is available.
+bool ChooseCharacterSet(bool& utf8, std::string& error) {
   std::setlocale(LC_ALL, "");
-  if (CodesetIsUtf8()) return true;
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") && CodesetIsUtf8()) return true;
-  error = "no UTF-8 locale is available: set LANG or LC_ALL to a UTF-8 locale (for example C.UTF-8)";
-  return false;
+  utf8 = CodesetIsUtf8();
+  if (utf8 || !ForcesUtf8(std::getenv(kForceUtf8Variable))) return true;
+  utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") && CodesetIsUtf8();
+  if (!utf8) error = std::string(kForceUtf8Variable) + " is set, but no UTF-8 locale is available (C.UTF-8)";
+  return utf8;
+}
+
+// A LINES or COLUMNS that no terminal can have is taken out of the environment before ncurses reads
+// it, so the size comes from the terminal instead.
+void DropUnusableSizeVariables() {
+  for (const char* name : {"LINES", "COLUMNS"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && !UsableSizeVariable(value)) unsetenv(name);
+  }
 }
 
 // A string capability of the current terminal, or empty.
@@ -219,7 +240,9 @@ struct TerminalHost::Impl {
   bool active = false;
   bool signals = false;
 
+  bool utf8 = true;  // else ASCII and the line-drawing set
   ColourDepth depth = ColourDepth::Mono;
+  OfferedLooks looks;  // the attributes the terminal has, for the looks without colour
   bool mouseOn = false;
   CursesKeys keys = TheCursesKeys();
   MouseTracker mouse;
@@ -264,10 +287,13 @@ struct TerminalHost::Impl {
   void Push(const DecodedKey& key);
   void WaitInput(std::int64_t ms);
   void Service();
+  // Input is handed to the system only while its screen shows: while the window is too small,
+  // keys and mouse events wait in the queue, in order.
+  bool Deliverable() const { return !tooSmall && !queue.empty(); }
 
   // Output.
   void Draw(const Frame& frame);
-  void PutCell(int row, int col, Cell cell);
+  void PutCell(int row, int col, Cell cell, const CellStyle& style);
   void PlaceCursor(const Frame& frame);
   void EmitCursorStyle(const Frame& frame);
   void CheckSize();
@@ -332,6 +358,10 @@ void TerminalHost::Impl::SetUpColours() {
   const bool hasColours = has_colors();
   if (hasColours) start_color();
   depth = DepthFor(hasColours, hasColours ? COLORS : 0, hasColours ? COLOR_PAIRS : 0, noColour && *noColour);
+  const attr_t offered = termattrs();
+  looks = {.bold = (offered & A_BOLD) != 0, .underline = (offered & A_UNDERLINE) != 0,
+           .reverse = (offered & A_REVERSE) != 0, .blink = (offered & A_BLINK) != 0, .dim = (offered & A_DIM) != 0,
+           .standout = (offered & A_STANDOUT) != 0};
   // Eight colours: pair 0 is grey on black and stands for that attribute. Otherwise every cell has
   // a pair of its own, and pair 0 may be the terminal's default colours: ncurses then resets to it
   // with one short sequence after each update instead of also setting grey on black again.
@@ -509,14 +539,23 @@ void TerminalHost::Impl::Service() {
 
 // --- output -------------------------------------------------------------------------------------
 
-void TerminalHost::Impl::PutCell(int row, int col, Cell cell) {
-  const CellStyle s = StyleOf(CellAttr(cell), depth);
+void TerminalHost::Impl::PutCell(int row, int col, Cell cell, const CellStyle& s) {
   attr_t a = A_NORMAL;
   if (s.bold) a |= A_BOLD;
   if (s.underline) a |= A_UNDERLINE;
   if (s.reverse) a |= A_REVERSE;
   if (s.blink) a |= A_BLINK;
-  const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(CellChar(cell))), L'\0'};
+  if (s.dim) a |= A_DIM;
+  if (s.standout) a |= A_STANDOUT;
+  wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(CellChar(cell))), L'\0'};
+  if (!utf8) {
+    const AsciiGlyph g = AsciiGlyphOf(CellChar(cell));
+    // The line-drawing character as ncurses has it for this terminal: the character with
+    // A_ALTCHARSET, or its ASCII stand-in where the terminal has none.
+    const chtype c = g.lineDrawing ? NCURSES_ACS(g.character) : static_cast<chtype>(static_cast<unsigned char>(g.character));
+    text[0] = static_cast<wchar_t>(c & A_CHARTEXT);
+    a |= c & A_ATTRIBUTES;
+  }
   cchar_t cc{};
   setcchar(&cc, text, a, static_cast<short>(s.pair), nullptr);
   mvwadd_wch(stdscr, row, col, &cc);  // ERR at the bottom-right cell, which is drawn all the same
@@ -527,8 +566,11 @@ void TerminalHost::Impl::Draw(const Frame& frame) {
     for (int col = 0; col < kColumns; ++col) {
       const auto i = static_cast<std::size_t>(row * kColumns + col);
       const Cell cell = frame.Shown(row, col);
-      if (shownValid && shown[i] == cell) continue;
-      PutCell(row, col, cell);
+      // The pointer's look depends on the cell under it too: its cell is always put again (ncurses
+      // sends nothing when it looks as before).
+      const bool pointer = frame.pointerVisible && row == frame.pointerRow && col == frame.pointerCol;
+      if (shownValid && shown[i] == cell && !pointer) continue;
+      PutCell(row, col, cell, pointer ? PointerStyleOf(cell, frame.cells[i], depth, looks) : StyleOf(CellAttr(cell), depth, looks));
       shown[i] = cell;
     }
   }
@@ -580,9 +622,9 @@ void TerminalHost::Impl::CheckSize() {
 void TerminalHost::Impl::ShowTooSmall() {
   int rows = 0, cols = 0;
   getmaxyx(stdscr, rows, cols);
-  (void)rows;
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, kTooSmall, cols);
+  if (rows > 1) mvwaddnstr(stdscr, 1, 0, kTooSmallHeld, cols);
   shownValid = false;
   if (cursorState != 0) curs_set(0);
   cursorState = 0;
@@ -607,7 +649,8 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
     error = "standard output is not a terminal";
     return nullptr;
   }
-  if (!EnsureUtf8Locale(error)) return nullptr;
+  bool utf8 = true;
+  if (!ChooseCharacterSet(utf8, error)) return nullptr;
   std::string term = options.term;
   if (term.empty()) {
     const char* env = std::getenv("TERM");
@@ -617,7 +660,9 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
     error = "TERM is not set: set it to your terminal's type (for example xterm-256color)";
     return nullptr;
   }
+  DropUnusableSizeVariables();
   auto impl = std::make_unique<Impl>();
+  impl->utf8 = utf8;
   if (!impl->Start(options, term, error)) return nullptr;
   const char* lpt = std::getenv("CORVANE_LPT1");
   impl->lpt1 = std::make_unique<PrinterSink>(lpt ? lpt : "");
@@ -645,14 +690,14 @@ std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   const std::int64_t until = t.Now() + std::max<std::int64_t>(timeoutMs, 0);
   t.Service();
   t.Drain();
-  while (t.queue.empty()) {
+  while (!t.Deliverable()) {
     const std::int64_t left = until - t.Now();
     if (left <= 0) break;
     t.WaitInput(left);
     t.Drain();
   }
   t.Service();
-  if (t.queue.empty()) return std::nullopt;
+  if (!t.Deliverable()) return std::nullopt;
   HostEvent e = t.queue.front();
   t.queue.pop_front();
   return e;
