@@ -22,7 +22,11 @@ constexpr const char* kUsageText =
     "  /B         the monochrome colours\n"
     "  /NOHI      no bright hot letters in the menu\n"
     "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+    "  --version  show the version and end\n"
+    "Any other argument beginning with '-' is refused, with exit status 2.\n"
+    "\n"
+    "Under a locale that is not UTF-8 the screen is drawn in ASCII and the terminal's line-drawing\n"
+    "characters; CORVANE_UTF8=1 sends UTF-8 all the same, for a terminal that decodes it anyway.\n";
 
 }  // namespace
 
@@ -36,6 +40,10 @@ std::optional<int> HandleInfoArguments(int argc, char** argv) {
     if (arg == "--version") {
       std::fputs(kVersionText, stdout);
       return 0;
+    }
+    if (arg.starts_with('-')) {
+      std::fprintf(stderr, "corvane: unknown option %s (see corvane --help)\n", argv[i]);
+      return kUsageError;
     }
   }
   return std::nullopt;

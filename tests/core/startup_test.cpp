@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "card_store_test_support.h"
 #include "core/program.h"
@@ -215,6 +218,40 @@ TEST(CommandLine, HelpAndVersionAnswerAndEnd) {
     EXPECT_NE(out.find("2.00"), std::string::npos) << out;
     if (std::string_view(arg) == "--help") {
       EXPECT_NE(out.find("Usage: corvane"), std::string::npos) << out;
+    }
+  }
+}
+
+// An option the program does not know is refused at once, with one line that names --help and the
+// status of a usage error; the first option of the line decides. The switches are no options.
+TEST(CommandLine, UnknownOptionsAreRefusedWithStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    const char* refused;  // the argument the line names, or nothing
+  } cases[] = {
+      {{"-x"}, 2, "-x"},
+      {{"/B", "--colour"}, 2, "--colour"},
+      {{"-"}, 2, "-"},
+      {{"--"}, 2, "--"},
+      {{"--HELP"}, 2, "--HELP"},
+      {{"-h", "--help"}, 2, "-h"},
+      {{"--version", "-q"}, 0, nullptr},
+      {{"/b", "x-ray", "/NOHI"}, std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("corvane")};
+    for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const auto status = HandleInfoArguments(static_cast<int>(argv.size()), argv.data());
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << c.args.front();
+    if (c.refused) {
+      EXPECT_EQ(err, "corvane: unknown option " + std::string(c.refused) + " (see corvane --help)\n");
+    } else {
+      EXPECT_EQ(err, "");
     }
   }
 }
