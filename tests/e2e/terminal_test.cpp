@@ -174,8 +174,8 @@ TEST(Terminal, WithoutColoursTheLooksFollowOneRule) {
     ForEachColourPair(t.term, t.env, [&](const Look& cell, int fg, int bg, const std::string& where) {
       const std::string on = std::string(t.term) + " " + where;
       const bool dim = fg == 8 || (bg == 0 && fg >= 1 && fg <= 6);
-      EXPECT_TRUE(cell.fg < 0 || cell.fg == 7) << on;  // no colours at all
-      EXPECT_TRUE(cell.bg < 0 || cell.bg == 0) << on;
+      EXPECT_EQ(cell.fg, -1) << on;  // no colours at all, not even grey on black
+      EXPECT_EQ(cell.bg, -1) << on;
       EXPECT_EQ(cell.bold, fg >= 9) << on;
       EXPECT_EQ(cell.reverse, bg != 0) << on;
       EXPECT_EQ(cell.dim, t.dim && dim) << on;

@@ -356,8 +356,10 @@ bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string
 void TerminalHost::Impl::SetUpColours() {
   const char* noColour = std::getenv("NO_COLOR");
   const bool hasColours = has_colors();
-  if (hasColours) start_color();
-  depth = DepthFor(hasColours, hasColours ? COLORS : 0, hasColours ? COLOR_PAIRS : 0, noColour && *noColour);
+  depth = DepthFor(hasColours, hasColours ? tigetnum("colors") : 0, hasColours ? tigetnum("pairs") : 0,
+                   noColour && *noColour);
+  // Without colours ncurses must not start them: it would send grey on black with every change.
+  if (depth != ColourDepth::Mono) start_color();
   const attr_t offered = termattrs();
   looks = {.bold = (offered & A_BOLD) != 0, .underline = (offered & A_UNDERLINE) != 0,
            .reverse = (offered & A_REVERSE) != 0, .blink = (offered & A_BLINK) != 0, .dim = (offered & A_DIM) != 0,
@@ -436,7 +438,7 @@ void TerminalHost::Impl::Leave() {
 // the mouse, and every cell drawn anew, since the shell has used the terminal meanwhile.
 void TerminalHost::Impl::Resume() {
   set_term(screen);
-  clearok(curscr, TRUE);
+  werase(stdscr);
   wnoutrefresh(stdscr);
   doupdate();
   if (mouseOn) StartMouseReports();

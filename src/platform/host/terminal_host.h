@@ -21,8 +21,8 @@ struct TerminalOptions {
 
 class TerminalHost : public Host {
  public:
-  // Sets the terminal up. On failure (no terminal on standard input, unknown TERM, a locale that
-  // cannot show the glyphs) returns nothing and sets error to one clear line for the user.
+  // Sets the terminal up. On failure (no terminal on standard input, unknown TERM, CORVANE_UTF8
+  // set where no UTF-8 locale exists) returns nothing and sets error to one clear line for the user.
   static std::unique_ptr<TerminalHost> Open(std::string& error);
   static std::unique_ptr<TerminalHost> Open(const TerminalOptions& options, std::string& error);
   ~TerminalHost() override;  // restores the terminal
