@@ -276,38 +276,39 @@ TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
   EXPECT_EQ(t.ScreenText(17, 19, 40), "  Loading index files... Please wait... ");
 }
 
+// A whole run of the program in the folder, on the keys scripted in t: false when it ran out of
+// script instead of ending.
+bool RunInFolder(TestRun& t, const StoreFolder& folder, ProgramResult& result) {
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
+  std::filesystem::current_path(old);
+  return !ranOut;
+}
+
 // A whole run: start-up, the menu, Quit by its hot letter. The quit text comes back as the message
 // main() prints once the terminal is given back, so the user still sees it in the shell.
 TEST(ProgramRun, QuitEndsWithStatusZeroAndTheQuitText) {
   StoreFolder folder;
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path());
   TestRun t;
   t.Key('x');                                      // the key prompt
   t.Press(scan::kLeft).Key('r');                   // to " Quit ", then "Return to DOS"
   ProgramResult result{-1, {}};
-  const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
-  std::filesystem::current_path(old);
-  EXPECT_FALSE(ranOut);
+  EXPECT_TRUE(RunInFolder(t, folder, result));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.message, "Program Terminated by user.");
   EXPECT_TRUE(std::filesystem::exists(folder.File()));
+  EXPECT_EQ(t.host.Suspends(), 0);
 }
 
 // Ctrl+Z in the menu suspends the program (the host gives the terminal back) and is no key of the
 // menu's: the run goes on with the next key.
 TEST(ProgramRun, CtrlZSuspendsAndTheRunGoesOn) {
   StoreFolder folder;
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path());
   TestRun t;
-  t.Key('x');  // the key prompt
-  t.Key('\x1a');
-  t.Press(scan::kLeft).Key('r');
+  t.Key('x').Key('\x1a').Press(scan::kLeft).Key('r');
   ProgramResult result{-1, {}};
-  const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
-  std::filesystem::current_path(old);
-  EXPECT_FALSE(ranOut);
+  EXPECT_TRUE(RunInFolder(t, folder, result));
   EXPECT_EQ(t.host.Suspends(), 1);
   EXPECT_EQ(result.message, "Program Terminated by user.");
 }
