@@ -204,6 +204,13 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string Cp437GlyphsToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) AppendUtf8(out, kCp437[static_cast<unsigned char>(c)]);
+  return out;
+}
+
 std::string Utf8ToCp437(std::string_view utf8) { return DecodeUtf8ToCp437(utf8).text; }
 
 Cp437Text DecodeUtf8ToCp437(std::string_view utf8) {

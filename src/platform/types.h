@@ -65,6 +65,10 @@ int UnicodeToCp437(char32_t u);
 // and U+007F (line ends and form feeds keep working); every other byte becomes its glyph. The way
 // back (Utf8ToCp437) also takes the symbol glyphs ☺ ... ⌂ to their bytes.
 std::string Cp437ToUtf8(std::string_view cp437);
+// Text as the screen shows it: every byte its glyph, the controls too (0 a blank, 27 the left
+// arrow ...), so nothing in it acts as a control. For text that is not the system's own on its way
+// to a printer.
+std::string Cp437GlyphsToUtf8(std::string_view cp437);
 // Characters the page lacks become '?'; malformed UTF-8 bytes become '?' too.
 std::string Utf8ToCp437(std::string_view utf8);
 // The same, saying how many characters the page lacks and how many bytes were not UTF-8.

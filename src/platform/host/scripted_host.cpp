@@ -41,6 +41,7 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
 
 struct ScriptedHost::PrinterState {
   std::string bytes;
+  std::string text;  // the same in UTF-8
   std::uint8_t status = printer_status::kReady;
   int failAfter = -1;  // bytes still accepted before failStatus takes over; -1 none
   std::uint8_t failStatus = 0;
@@ -133,6 +134,11 @@ std::string ScriptedHost::Row(int row) const {
 const std::string& ScriptedHost::PrinterBytes(int port) const {
   const PrinterState* lpt = FindLpt(port);
   return lpt != nullptr ? lpt->bytes : none_;
+}
+
+const std::string& ScriptedHost::PrinterText(int port) const {
+  const PrinterState* lpt = FindLpt(port);
+  return lpt != nullptr ? lpt->text : none_;
 }
 
 int ScriptedHost::PrinterJobsBegun(int port) const {
@@ -268,12 +274,18 @@ void ScriptedHost::Present(const Frame& frame) {
 
 void ScriptedHost::Tone(int hz, int ms) { tones_.push_back({hz, ms, now_}); }
 
-std::uint8_t ScriptedHost::PrinterWrite(int port, std::uint8_t byte) {
+std::uint8_t ScriptedHost::PrinterWrite(int port, std::uint8_t byte) { return WritePrinter(port, byte, false); }
+
+std::uint8_t ScriptedHost::PrinterWriteShown(int port, std::uint8_t code) { return WritePrinter(port, code, true); }
+
+std::uint8_t ScriptedHost::WritePrinter(int port, std::uint8_t byte, bool shown) {
   PrinterState& lpt = Lpt(port);
-  if (lpt.sink) return lpt.sink->Write(byte, now_);
+  if (lpt.sink) return shown ? lpt.sink->WriteShown(byte, now_) : lpt.sink->Write(byte, now_);
   lpt.Settle();
   if (!printer_status::IsReady(lpt.status)) return lpt.status;
-  lpt.bytes += static_cast<char>(byte);
+  const char c = static_cast<char>(byte);
+  lpt.bytes += c;
+  lpt.text += shown ? Cp437GlyphsToUtf8(std::string_view(&c, 1)) : Cp437ToUtf8(std::string_view(&c, 1));
   if (lpt.failAfter > 0) --lpt.failAfter;
   return lpt.status;
 }
