@@ -202,6 +202,8 @@ void EditSession::OneCharKey(std::uint8_t c) {
     case key::kEnter: Enter(); break;
     case key::kCtrlN: NewLine(); break;
     case key::kCtrlP:
+      // The keyboard is told too, so that a Ctrl+Z after it is this character, not the suspend key.
+      sv_.pc.keyboard.NextKeyLiteral();
       ed_.literal = true;
       ed_.trim = true;
       break;

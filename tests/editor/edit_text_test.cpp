@@ -357,6 +357,23 @@ TEST_F(EditTextTest, CtrlPTypesAControlCharacter) {
   EXPECT_EQ(Line(1), "") << "without Ctrl+P it is the command again";
 }
 
+TEST_F(EditTextTest, CtrlPThenCtrlZTypesTheCharacterInsteadOfSuspending) {
+  pc.keyboard.SuspendOnCtrlZ(true);
+  Text({"ab"});
+  Open();
+  At(1, 2);
+  Waiting(KeyStroke{26, 0x2C});  // typed ahead, before the editor saw Ctrl+P
+  const std::string next = Step(kCtrlP);
+  ASSERT_EQ(next, "\x1a");
+  Step(next);
+  EXPECT_EQ(Line(1), std::string("a\x1a") + "b");
+  EXPECT_EQ(host.Suspends(), 0);
+
+  Waiting(KeyStroke{26, 0x2C});
+  EXPECT_EQ(Step("x"), "") << "without Ctrl+P, Ctrl+Z is the suspend key";
+  EXPECT_EQ(host.Suspends(), 1);
+}
+
 TEST_F(EditTextTest, KeysThatAreNoCommandAreMarkedUnhandled) {
   Text({"abc"});
   Open();
