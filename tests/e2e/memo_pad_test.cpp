@@ -54,23 +54,25 @@ TEST(MemoPadOnATerminal, AParagraphWrapsTheCursorChangesAndTheMenuComesBack) {
   ASSERT_TRUE(p.Start());
   TmuxSession& s = p.session();
   const std::vector<std::string> menu = p.StillRows();
+  const std::size_t before = s.Raw().size();
   s.SendKeys({"F8"});
   ASSERT_TRUE(s.WaitFor("Now enter file spec."));
   s.SendKeys({"Enter"});  // *.pad: the folder has none, a fresh memo
   ASSERT_TRUE(s.WaitFor(kMemoStatus)) << s.Screen();
-  const std::size_t before = s.Raw().size();
   s.SendLiteral("The memo pad wraps a paragraph at its margin of sixty columns, word by word.");
   ASSERT_TRUE(s.WaitFor("word by word.")) << s.Screen();
   const std::vector<std::string> rows = s.Capture();
   // Row 5 from column 5: the words that fit in sixty columns; the rest on row 6.
-  EXPECT_EQ(rows[4].substr(rows[4].find("\u2551") + 3, 60), "The memo pad wraps a paragraph at its margin of sixty        ");
+  std::string firstRow = "The memo pad wraps a paragraph at its margin of sixty";
+  firstRow.resize(60, ' ');
+  EXPECT_EQ(rows[4].substr(rows[4].find("\u2551") + 3, 60), firstRow);
   EXPECT_NE(rows[5].find("columns, word by word."), std::string::npos) << rows[5];
   const TmuxCursor c = s.Cursor();
   EXPECT_EQ(c.y, 5);
   EXPECT_EQ(c.x, 4 + 22);
   EXPECT_NE(s.Raw().find("\x1b[2 q", before), std::string::npos) << "insert mode: a block cursor";
   const std::size_t insertShown = s.Raw().size();
-  s.SendKeys({"Insert"});
+  s.SendKeys({"IC"});
   EXPECT_TRUE(s.WaitUntil([&] { return s.Raw().find("\x1b[4 q", insertShown) != std::string::npos; }))
       << "overwrite mode: an underline cursor";
   s.SendKeys({"Escape"});
@@ -103,7 +105,7 @@ TEST(MemoPadOnATerminal, AFilePickedFromTheListIsEditedAndSaved) {
   EXPECT_TRUE(s.WaitFor("Filename : LIST.pad"));
   s.SendKeys({"Enter"});
   ASSERT_TRUE(s.WaitFor("bread and butter")) << s.Screen();
-  s.SendKeys({"C-Next"});  // the end of the text
+  s.SendKeys({"C-NPage"});  // the end of the text
   s.SendLiteral(", tea");
   ASSERT_TRUE(s.WaitFor("bread and butter, tea"));
   s.SendKeys({"Escape"});
