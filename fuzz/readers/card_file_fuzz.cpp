@@ -3,7 +3,8 @@
 // walk, a seek, an insert and an update on a file that was taken.
 //
 // Promises checked: a refused file is left exactly as it was and nothing is made beside it; a file
-// taken gives cards of nine fields of their widths, under every index, and the walk ends.
+// taken gives cards of nine fields of their widths, under every index, and a walk meets no more
+// cards than the count unless the file is damaged (the engine's integrity check says so).
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -132,7 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (store.SetIndex(field.index) != StoreResult::Ok) continue;
     store.MoveFirst();
     for (int steps = 0; !store.AtEnd(); ++steps) {
-      Require(steps <= count, "a walk longer than the cards");
+      // More steps than cards: an index that holds rows the table lacks. Only a damaged file may
+      // do that, one the checks before opening cannot tell without reading it whole; the engine's
+      // own check must then find the damage. Keys only grow along a walk, so it ends either way.
+      if (steps > count) {
+        Require(table.IntegrityCheck() != "ok", "a walk longer than the cards in a sound file");
+        break;
+      }
       if (store.Retrieve(card) == StoreResult::Ok) corvane::fuzz::CheckCard(card);
       store.MoveNext();
     }
