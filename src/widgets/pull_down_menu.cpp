@@ -57,23 +57,22 @@ void HideCursor(Console& console) { console.Locate(console.Row(), console.Col(),
 // One call of the menu: the working values live here, the values kept between calls in the state.
 class Menu {
  public:
-  Menu(Services& sv, PullDownMenuState& state, const CardCountSource& cardCount, const MenuTextTable& text,
-       const MenuKeysTable& keys, int& title, int& item, std::string& key)
+  Menu(Services& sv, PullDownMenuState& state, const MenuWaitHook& whileWaiting, const MenuTextTable& text,
+       const MenuKeysTable& keys, int title, int item)
       : sv_(sv),
         screen_(sv.screen),
         devices_(sv.devices),
         console_(sv.pc.console),
         state_(state),
-        cardCount_(cardCount),
+        whileWaiting_(whileWaiting),
         text_(text),
         keys_(keys),
         title_(title),
         item_(item),
-        key_(key),
         barSave_(81),
         boxSave_(static_cast<std::size_t>(text.LastRow() * 80 + 321)) {}
 
-  void Run();
+  MenuChoice Run();
 
  private:
   // Set-up, the title, the highlight and the close.
@@ -117,12 +116,12 @@ class Menu {
   Devices& devices_;
   Console& console_;
   PullDownMenuState& state_;
-  const CardCountSource& cardCount_;
+  const MenuWaitHook& whileWaiting_;
   const MenuTextTable& text_;
   const MenuKeysTable& keys_;
-  int& title_;
-  int& item_;
-  std::string& key_;
+  int title_;
+  int item_;
+  std::string key_;  // the key being acted on; the mouse's gestures put Enter or Esc here
 
   std::vector<Cell> barSave_;
   std::vector<Cell> boxSave_;
@@ -147,11 +146,7 @@ int Menu::TitleAt(int col) const {
 }
 
 void Menu::WriteStatus() {
-  console_.Color(5, 2);
-  console_.Locate(13, 12);
-  console_.Print(kTitleLine);
-  console_.EndLine();
-  WriteStatusLines(sv_, cardCount_ ? cardCount_() : 0, 23);
+  if (whileWaiting_) whileWaiting_();
   console_.Color(9, 0);
   HideCursor(console_);
 }
@@ -416,7 +411,7 @@ void Menu::DispatchKey() {
   if (!done_) Highlight();
 }
 
-void Menu::Run() {
+MenuChoice Menu::Run() {
   if (title_ < 0 || title_ > text_.LastCol()) title_ = 0;
   WriteStatus();
   SetUp();
@@ -435,34 +430,14 @@ void Menu::Run() {
     state_.previousTitle = title_;
   }
   Close();
+  return MenuChoice{.chosen = key_ == std::string(1, kEnter), .title = title_, .item = item_};
 }
 
 }  // namespace
 
-void WriteStatusLines(Services& sv, std::int32_t cardCount, int countCol) {
-  Console& console = sv.pc.console;
-  console.Color(7, 1);
-  console.Locate(15, countCol);
-  console.Print(" There are ");
-  console.PrintNumber(cardCount);
-  console.Print(" records in data-base. ");
-  console.EndLine();
-  console.Color(7, 4);
-  console.Locate(20, 3);
-  console.Print(' ' + console.DateText() + ' ');
-  console.EndLine();
-  console.Locate(20, 69);
-  console.Print(' ' + console.TimeText() + ' ');
-  console.EndLine();
-}
-
-void PullDownMenu(Services& sv, PullDownMenuState& state, const CardCountSource& CardCount,
-                  const MenuTextTable& MenuText, const MenuKeysTable& MenuKeys, int& title, int& item,
-                  std::string& key, int mode) {
-  (void)mode;  // 0, the modal behaviour, is the only one
-  key.clear();
-  Menu menu(sv, state, CardCount, MenuText, MenuKeys, title, item, key);
-  menu.Run();
+MenuChoice PullDownMenu(Services& sv, PullDownMenuState& state, const MenuWaitHook& whileWaiting,
+                        const MenuTextTable& MenuText, const MenuKeysTable& MenuKeys, int title, int item) {
+  return Menu(sv, state, whileWaiting, MenuText, MenuKeys, title, item).Run();
 }
 
 }  // namespace corvane
