@@ -76,12 +76,6 @@ std::string FolderPart(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 // The cursor and the text colours of whatever the memo pad opened over, given back at the end.
 struct SavedConsole {
@@ -147,7 +141,7 @@ class MemoPadUse {
     const Dos::FileRead file = pc_.dos.ReadFile(fileName_, kMemoFileLimit);
     if (file.status == Dos::FileRead::Status::TooLarge) return TooLarge();
     if (file.status != Dos::FileRead::Status::Ok) {
-      Refusal({Upper(BaseName(fileName_)) + " CANNOT BE READ: " + file.error});
+      Refusal({AsciiUpper(BaseName(fileName_)) + " CANNOT BE READ: " + file.error});
       return false;
     }
     MemoText text = ParseMemoFile(file.bytes);
@@ -156,7 +150,7 @@ class MemoPadUse {
       lines_[i] = i <= static_cast<int>(text.lines.size()) ? std::move(text.lines[static_cast<std::size_t>(i - 1)]) : "";
     }
     if (lines_.Free() < 0) return TooLarge();
-    const std::string shown = Upper(BaseName(fileName_));
+    const std::string shown = AsciiUpper(BaseName(fileName_));
     if (text.notUtf8) {
       return Confirm({shown + " IS NOT UTF-8 TEXT: ITS BYTES ARE SHOWN AS PC CHARACTERS.",
                       "A SAVE WRITES THEM AS UTF-8. THE FILE STAYS AS IT IS UNTIL YOU SAVE."});

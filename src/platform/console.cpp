@@ -193,7 +193,7 @@ std::vector<Console::Note> Console::ParseNotes(std::string_view notes) {
     return ms;
   };
   for (std::size_t i = 0; i < notes.size();) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(notes[i++])));
+    const char c = AsciiUpper(notes[i++]);
     if (c >= 'A' && c <= 'G') {
       int note = octave * 12 + kSemitone[c - 'A'] + 1;
       if (i < notes.size() && (notes[i] == '#' || notes[i] == '+')) {

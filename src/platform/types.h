@@ -47,6 +47,12 @@ std::uint8_t AltDigit(char digit);    // '0'..'9'; 0 for anything else
 std::uint8_t ScanOfChar(char ch);     // the scan code a plain key with this character carries
 }  // namespace scan
 
+// The letters a-z in capitals; every other byte, the letters of code page 437 above 127 included,
+// as it is, whatever the host's locale. The one upper-casing of the system: what the forms store and
+// the look-up compares, the switches of the command line, the menu's hot letters, file names.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string AsciiUpper(std::string_view text);
+
 // Convenience keystrokes for the hosts and the tests.
 KeyStroke PlainKey(char ch);                 // a printable or control character with its scan code
 KeyStroke ExtendedKey(std::uint8_t scanCode);  // character 0

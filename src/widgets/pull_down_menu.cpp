@@ -41,7 +41,6 @@ int LowByte(std::int16_t v) { return static_cast<std::uint16_t>(v) & 0xFF; }
 int HighByte(std::int16_t v) { return static_cast<std::uint16_t>(v) >> 8; }
 int TextLen(const std::string& s) { return static_cast<int>(s.size()); }
 
-int Upper(int code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 
 // The character an Alt+key stands for, 0 when it stands for none.
 int AltCode(int scanCode) {
@@ -155,7 +154,7 @@ void Menu::ChooseHotColours() {
   if (state_.commandLineRead) return;
   state_.commandLineRead = true;
   std::string line = sv_.commandLine;
-  for (char& c : line) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
+  line = AsciiUpper(line);
   const bool noHi = line.find("/NOHI") != std::string::npos;
   const bool mono = line.find("/B") != std::string::npos;
   // Bright hot letters by default; "/NOHI" dims them, in the monochrome set with "/B".
@@ -362,12 +361,12 @@ void Menu::StepDown() {
 // A hot letter both selects and chooses. The search starts after the current item and wraps round
 // to it, skipping what cannot be chosen.
 void Menu::LetterSearch(int code) {
-  code = Upper(code);
+  if (code >= 0 && code <= 255) code = static_cast<unsigned char>(AsciiUpper(static_cast<char>(code)));
   int i = item_;
   for (int n = 0; n < nItems_; ++n) {
     i = i >= nItems_ ? 1 : i + 1;
     if (Unavailable(i) || !HasHotLetter(i)) continue;
-    const int hot = Upper(static_cast<unsigned char>(ItemText(i)[static_cast<std::size_t>(HotOffset(i))]));
+    const int hot = static_cast<unsigned char>(AsciiUpper(ItemText(i)[static_cast<std::size_t>(HotOffset(i))]));
     if (hot == code) {
       item_ = i;
       key_ = kEnter;
