@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "accessories/number_field.h"
+#include "services/print_job.h"
 #include "services/services.h"
 
 namespace corvane {
@@ -55,19 +56,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 // keeps one. Any refused byte makes Ok() false for good.
 class TapePrinter {
  public:
-  explicit TapePrinter(Printer& printer) : printer_(printer) {}
-  TapePrinter(const TapePrinter&) = delete;
-  TapePrinter& operator=(const TapePrinter&) = delete;
-  // The tape is one job: it ends when the calculator closes, also when a hot key unwinds it.
-  ~TapePrinter() {
-    if (used_) printer_.EndJob(kPort);
-  }
+  explicit TapePrinter(Printer& printer) : printer_(printer), job_(printer, kPort, PrintJob::Begin::OnFirstUse) {}
 
-  // The first printing of a session opens its job, held open however long the user pauses.
-  void Touch() {
-    if (!used_) printer_.BeginJob(kPort);
-    used_ = true;
-  }
+  // The first printing of a session opens its job, held open however long the user pauses; the
+  // job ends when the calculator closes, also when a hot key unwinds it.
+  void Touch() { job_.Use(); }
   void Resume() { ok_ = true; }
   bool Ok() const { return ok_; }
 
@@ -87,12 +80,12 @@ class TapePrinter {
  private:
   void Send(std::string_view bytes) {
     if (!ok_ || bytes.empty()) return;
-    used_ = true;
+    job_.Use();
     ok_ = printer_.PrintText(kPort, bytes);
   }
 
   Printer& printer_;
-  bool used_ = false;
+  PrintJob job_;
   bool ok_ = true;
   int column_ = 1;
 };
