@@ -18,6 +18,7 @@
 #include "services/services.h"
 #include "widgets/file_picker.h"
 #include "widgets/text_input.h"
+#include "services/display_type.h"
 
 namespace corvane {
 
@@ -43,10 +44,7 @@ constexpr int kAnyKeyColumn = 60;
 
 // The window's colours: grey on blue on a colour display, grey on black on any other.
 int WindowAttr(int displayType) {
-  switch (displayType) {
-    case 3: case 5: case 7: case 9: case 10: return 23;
-    default: return 7;
-  }
+  return display::ShowsColour(displayType) ? 23 : 7;
 }
 
 std::string Padded(std::string text, std::size_t width) {

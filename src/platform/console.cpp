@@ -21,10 +21,7 @@ constexpr int kBellHz = 896, kBellMs = 55;  // the firmware's beep, one tick lon
 
 }  // namespace
 
-void Console::Color(int fg, int bg) {
-  const int blink = (fg & 16) != 0 ? 0x80 : 0;
-  attr_ = static_cast<std::uint8_t>((fg & 15) | (bg & 7) << 4 | blink);
-}
+void Console::Color(int fg, int bg) { attr_ = ColourAttr(fg, bg); }
 
 void Console::Cls() {
   auto& video = pc_.video;

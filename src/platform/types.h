@@ -22,6 +22,11 @@ constexpr int kPageCells = kColumns * kRows;
 constexpr Cell MakeCell(std::uint8_t ch, std::uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
 constexpr std::uint8_t CellChar(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
 constexpr std::uint8_t CellAttr(Cell c) { return static_cast<std::uint8_t>(c >> 8); }
+// The attribute of foreground fg on background bg: fg 0-15 and bg 0-7; a foreground of 16-31 is the
+// colour fg - 16, blinking. The one formula of the console's colours and the screen services'.
+constexpr std::uint8_t ColourAttr(int fg, int bg) {
+  return static_cast<std::uint8_t>((fg & 15) | (bg & 7) << 4 | ((fg & 16) != 0 ? 0x80 : 0));
+}
 
 // One keystroke as the keyboard firmware keeps it: the character code (0 for an extended key) and
 // the scan code.

@@ -18,6 +18,7 @@
 
 #include "services/services.h"
 #include "platform/types.h"
+#include "services/display_type.h"
 
 namespace corvane {
 
@@ -145,7 +146,7 @@ void Field::Draw() {
 }
 
 void Field::SetCursor() {
-  const bool mono = sv_.screen.DisplayType() == 1 || sv_.screen.DisplayType() == 2;
+  const bool mono = display::HasMonochromeCell(sv_.screen.DisplayType());
   if (st_.insert) {
     sv_.pc.video.SetCursorShape(mono ? kMonoInsertStart : kInsertStart, mono ? kMonoInsertEnd : kInsertEnd);
   } else {
