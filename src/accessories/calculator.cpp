@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "accessories/number_field.h"
+#include "platform/number_picture.h"
 #include "services/print_job.h"
 #include "services/services.h"
 
@@ -224,11 +225,11 @@ class CalculatorSession {
 
   // The number as entered, in the window's colours, and on paper at column 12.
   void WriteEntry() {
-    sv_.screen.PrintAt(Console::Picture(kNumberPicture, value_), row_, left_ + 5, attr_);
+    sv_.screen.PrintAt(NumberPicture(kNumberPicture, value_), row_, left_ + 5, attr_);
     sv_.screen.PaintAreaPage(row_, left_ + 3, row_, left_ + 19, attr_, -1);
     if (!printing_) return;
     tape_.Tab(kPrintNumberColumn);
-    tape_.Text(Console::Picture(kNumberPicture, value_));
+    tape_.Text(NumberPicture(kNumberPicture, value_));
     tape_.EndLine();
     CheckPrinter();
   }
@@ -256,7 +257,7 @@ class CalculatorSession {
   // over the frame: the per-cent signs stand in for it.
   std::string TotalText() {
     if (divisionError_) return std::string(kInfinity);
-    std::string text = Console::Picture(kTotalPicture, total_);
+    std::string text = NumberPicture(kTotalPicture, total_);
     if (!std::isfinite(total_) || total_ > kLargestTotal || static_cast<int>(text.size()) > kTotalWidth) {
       sv_.pc.console.Play(kErrorTune);
       return std::string(kTooLarge);
@@ -267,7 +268,7 @@ class CalculatorSession {
   std::string PrintedTotalText() const {
     if (divisionError_) return std::string(kInfinity);
     if (!std::isfinite(total_)) return std::string(kTooLarge);
-    return Console::Picture(kPrintedTotalPicture, total_);
+    return NumberPicture(kPrintedTotalPicture, total_);
   }
 
   void Advance(char op) {
