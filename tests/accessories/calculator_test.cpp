@@ -16,6 +16,7 @@
 
 #include "support/services_fixture.h"
 #include "support/test_run.h"
+#include "support/temp_folder.h"
 
 namespace corvane {
 namespace {
@@ -185,9 +186,8 @@ TEST_F(CalculatorTest, PrintsTheTapeColumnByColumn) {
 }
 
 TEST_F(CalculatorTest, ATapeIsOneJobHoweverLongTheUserPauses) {
-  std::string dir = (std::filesystem::temp_directory_path() / "corvane-tape-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  const std::string file = dir + "/tape.txt";
+  const testing::TempFolder dir("corvane-tape");
+  const std::string file = dir.File("tape.txt");
   run.host.SetPrinterDestination(0, "|cat >> " + file + "; echo END >> " + file);
   run.host.Extended(scan::kF7);
   run.host.Type("12.5+").After(60000).Type("7.25").Enter().Key('q');
@@ -196,7 +196,6 @@ TEST_F(CalculatorTest, ATapeIsOneJobHoweverLongTheUserPauses) {
   const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(printed.find("19.75"), std::string::npos);
   EXPECT_EQ(printed.find("END"), printed.size() - 4) << printed;  // one job, ended at the close
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(CalculatorTest, DivisionByZeroShowsInfinityAndAnotherClearsTheTape) {

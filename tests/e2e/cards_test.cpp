@@ -29,9 +29,9 @@ void ExpectQuitEndsTheProgram(TmuxSession& s) {
 // One program run in tmux, with a user's vocabulary: the menu, answers, waits for the screen.
 class Corvane : public CorvaneSession {
  public:
-  Corvane(const ProgramFolder& dir, const std::filesystem::path& labels)
+  Corvane(const TempFolder& dir, const std::filesystem::path& labels)
       : Corvane(dir, {.printer = labels, .noModem = true}) {}
-  Corvane(const ProgramFolder& dir, const CorvaneOptions& options) : CorvaneSession(dir, options), s_(session()) {}
+  Corvane(const TempFolder& dir, const CorvaneOptions& options) : CorvaneSession(dir, options), s_(session()) {}
 
   // Opens the title that many places right of the first and chooses the item by its hot letter.
   bool Menu(int rights, std::string_view itemText, char letter) {
@@ -57,7 +57,7 @@ class Corvane : public CorvaneSession {
 };
 
 TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
-  ProgramFolder dir("corvane-e2e-cards");
+  TempFolder dir("corvane-e2e-cards");
   ASSERT_FALSE(dir.path().empty());
   const auto labels = dir.path() / "labels.txt";
   {
@@ -152,7 +152,7 @@ class CardFormEndToEnd : public ::testing::Test {
     ASSERT_TRUE(c.NewCardForm()) << s.Screen();
   }
 
-  ProgramFolder dir{"corvane-e2e-form"};
+  TempFolder dir{"corvane-e2e-form"};
   Corvane c{dir, CorvaneOptions{.noModem = true}};
   TmuxSession& s = c.session();
 };
@@ -233,7 +233,7 @@ class ModemLine {
 TEST(CardsEndToEnd, F9DialsTheLookedUpCardOnTheModemLine) {
   ModemLine modem;
   ASSERT_FALSE(modem.Device().empty());
-  ProgramFolder dir("corvane-e2e-dial");
+  TempFolder dir("corvane-e2e-dial");
   ASSERT_FALSE(dir.path().empty());
   Corvane c(dir, {.modem = modem.Device()});
   TmuxSession& s = c.session();
