@@ -17,6 +17,7 @@
 #include "support/services_fixture.h"
 #include "support/test_run.h"
 #include "support/temp_folder.h"
+#include "support/screen_picture.h"
 
 namespace corvane {
 namespace {
@@ -100,9 +101,11 @@ TEST_F(CalculatorTest, OpensFramedWindowWithTitle) {
   Calc();
   ASSERT_EQ(shots.size(), 1u);
   const Frame& f = shots[0];
-  EXPECT_EQ(Sub(f, kTop, kLeft, 22), "\xC9\xCD\xCD\xCD\xB5 Calculator \xC6\xCD\xCD\xCD\xBB");
-  EXPECT_EQ(Sub(f, kTop + 1, kLeft, 22), "\xBA" + std::string(20, ' ') + "\xBA");
-  EXPECT_EQ(Sub(f, kBottom, kLeft, 22), "\xC8\xCD\xB5 F7 for Printer \xC6\xCD\xBC");
+  EXPECT_TRUE(testing::ShowsPicture(f.cells, kTop, kLeft, {
+      "╔═══╡ Calculator ╞═══╗",
+      "║                    ║",
+  }));
+  EXPECT_TRUE(testing::ShowsPicture(f.cells, kBottom, kLeft, {"╚═╡ F7 for Printer ╞═╝"}));
   for (int r = kTop; r <= kBottom; ++r) {
     for (int c = kLeft; c <= kRight; ++c) {
       if (r == kFirstRow && c >= kNumberCol && c < kNumberCol + 13) {
