@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "process_cpu.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,22 +109,6 @@ class Program {
   std::string seen_;
 };
 
-// User plus system time of a process, in seconds.
-double CpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::atoll(field.c_str());
-    if (i == 15) stime = std::atoll(field.c_str());
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // Past the splash to the main menu, then F8: the memo pad's file specification prompt.
 bool ToTheSpecificationPrompt(Program& p) {
   if (!p.Started() || !p.WaitFor("Press any Key.")) return false;
@@ -135,11 +121,11 @@ bool ToTheSpecificationPrompt(Program& p) {
 
 double CpuPercentWhileIdle(Program& p) {
   p.Settle();
-  const double cpuStart = CpuSeconds(p.Pid());
+  const double cpuStart = corvane::ProcessCpuSeconds(p.Pid());
   const auto start = Clock::now();
   while (Clock::now() - start < 10s) p.Read(100ms);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return 100.0 * (CpuSeconds(p.Pid()) - cpuStart) / wall;
+  return 100.0 * (corvane::ProcessCpuSeconds(p.Pid()) - cpuStart) / wall;
 }
 
 void BM_MemoPadTypedCharacter(benchmark::State& state) {

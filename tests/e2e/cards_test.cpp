@@ -55,6 +55,12 @@ class Corvane : public CorvaneSession {
     return s_.WaitFor(" There are  " + std::to_string(count) + "  records in data-base.");
   }
   bool BackAtMenu() { return s_.WaitFor("records in data-base."); }
+  // LAST NAME from the Look-up title, answered: true once the first match is shown.
+  bool LookUpLastName(std::string_view answer) {
+    if (!Menu(2, "LAST NAME", 'L') || !s_.WaitFor("Which Last Name?")) return false;
+    Answer(answer);
+    return s_.WaitFor("Press <Enter> for next match");
+  }
 
  private:
   TmuxSession& s_;
@@ -134,10 +140,7 @@ TEST_F(CardsStory, ALookUpFindsTheCardAndTheDialKeySaysNoModemAnswers) {
   Corvane c(dir, labels);
   TmuxSession& s = c.session();
   ASSERT_TRUE(c.Start()) << s.Screen();
-  ASSERT_TRUE(c.Menu(2, "LAST NAME", 'L'));
-  ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
-  c.Answer("jon");
-  ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+  ASSERT_TRUE(c.LookUpLastName("jon")) << s.Screen();
   EXPECT_NE(s.Screen().find("JONES"), std::string::npos);
   s.SendKeys({"F9"});
   ASSERT_TRUE(s.WaitFor("No modem answers on COM1")) << s.Screen();
@@ -157,10 +160,7 @@ TEST_F(CardsStory, TheCardALookUpLeftCurrentIsEdited) {
     Corvane c(dir, labels);
     TmuxSession& s = c.session();
     ASSERT_TRUE(c.Start()) << s.Screen();
-    ASSERT_TRUE(c.Menu(2, "LAST NAME", 'L'));
-    ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
-    c.Answer("jon");
-    ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+    ASSERT_TRUE(c.LookUpLastName("jon")) << s.Screen();
     s.SendKeys({"Escape"});
     ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
 
@@ -216,10 +216,7 @@ TEST_F(CardsStory, ASecondRunFindsTheCardsTheEditIncluded) {
   TmuxSession& s = again.session();
   ASSERT_TRUE(again.Start()) << s.Screen();
   EXPECT_TRUE(s.WaitFor(" There are  3  records in data-base.")) << s.Screen();
-  ASSERT_TRUE(again.Menu(2, "LAST NAME", 'L'));
-  ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
-  again.Answer("jones");
-  ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+  ASSERT_TRUE(again.LookUpLastName("jones")) << s.Screen();
   EXPECT_NE(s.Screen().find("BETH"), std::string::npos) << s.Screen();
   s.SendKeys({"Escape"});
   ASSERT_TRUE(again.BackAtMenu()) << s.Screen();
@@ -228,9 +225,7 @@ TEST_F(CardsStory, ASecondRunFindsTheCardsTheEditIncluded) {
 
 // Looks the last name up and leaves the look-up again: true when the card shown holds text.
 bool LookUpShows(Corvane& c, TmuxSession& s, std::string_view answer, std::string_view text) {
-  if (!c.Menu(2, "LAST NAME", 'L') || !s.WaitFor("Which Last Name?")) return false;
-  c.Answer(answer);
-  const bool shown = s.WaitFor("Press <Enter> for next match") && c.Shows(text);
+  const bool shown = c.LookUpLastName(answer) && c.Shows(text);
   s.SendKeys({"Escape"});
   return shown && c.BackAtMenu();
 }
@@ -331,10 +326,7 @@ TEST(CardsEndToEnd, F9DialsTheLookedUpCardOnTheModemLine) {
   TmuxSession& s = c.session();
   ASSERT_TRUE(c.Start()) << s.Screen();
   ASSERT_TRUE(c.Create({"jones", "ann", "", "", "", "", "", "555-0101"}, 1)) << s.Screen();
-  ASSERT_TRUE(c.Menu(2, "LAST NAME", 'L'));
-  ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
-  c.Answer("jones");
-  ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+  ASSERT_TRUE(c.LookUpLastName("jones")) << s.Screen();
   s.SendKeys({"F9"});
   ASSERT_TRUE(s.WaitFor("PICK UP PHONE HANDSET")) << s.Screen();
   EXPECT_TRUE(modem.ReceiveUntil("\r\r\n")) << modem.Received();
