@@ -75,7 +75,7 @@ class FilePickerTest : public ::testing::Test {
     return t.Check([&into](const Frame& f) { into = f; });
   }
 
-  TempDirectory dir;
+  CurrentFolder dir;
   TestRun t;
   Services sv;
   std::string result, spec = "unset";
@@ -191,7 +191,7 @@ TEST_F(FilePickerTest, MovesStopAtTheEndsAndLeftReturnsToName1) {
                                    scan::kLeft, scan::kLeft, scan::kLeft, scan::kLeft, scan::kUp}, 7, 1},
   };
   for (const MoveCase& c : cases) {
-    TempDirectory folder;
+    CurrentFolder folder;
     TestRun run;
     Services services(run.pc);
     for (int i = 1; i <= c.files; ++i) Make(Numbered(i));
@@ -219,7 +219,7 @@ TEST_F(FilePickerTest, AnyOtherKeyEndsTheListWithTheHighlightedNameAndTheReportN
       {"PgDn", ExtendedKey(scan::kPgDn), "Keyboard Scan Code # 81 was pressed"},
   };
   for (const auto& c : cases) {
-    TempDirectory folder;
+    CurrentFolder folder;
     TestRun run;
     Services services(run.pc);
     MakeNumbered(3);
