@@ -247,7 +247,7 @@ int Main(int argc, char** argv) {
               static_cast<long long>(o.events));
   std::fflush(stdout);
   Watchdog watchdog(o.hangSeconds);
-  std::int64_t events = 0, virtualMs = 0, hangs = 0, broken = 0, quits = 0;
+  std::int64_t events = 0, virtualMs = 0, hangs = 0, broken = 0, quits = 0, cardRuns = 0, memoRuns = 0;
   std::uint64_t run = 0;
   double lastProgress = 0;
   for (; events < o.events && (o.seconds <= 0 || Since(start) < o.seconds); ++run) {
@@ -258,6 +258,8 @@ int Main(int argc, char** argv) {
     events += out.events;
     virtualMs += out.virtualMs;
     quits += out.quit ? 1 : 0;
+    cardRuns += out.wroteCards ? 1 : 0;
+    memoRuns += out.savedMemo ? 1 : 0;
     if (!out.problems.empty()) {
       for (const std::string& problem : out.problems) (ProblemKind(problem) == "hang" ? hangs : broken) += 1;
       Report(folder, o, run, p, out);
@@ -271,6 +273,8 @@ int Main(int argc, char** argv) {
     }
   }
   failLine[0] = '\0';
+  std::printf("corvane-fuzz: runs that changed the cards %lld, that saved a memo %lld\n", static_cast<long long>(cardRuns),
+              static_cast<long long>(memoRuns));
   std::printf("corvane-fuzz: seed %llu: runs %llu (%lld ended by Quit), events %lld, virtual time %.1f h, "
               "wall time %.1f s, crashes 0, hangs %lld, invariants broken %lld\n",
               static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(run), static_cast<long long>(quits),

@@ -167,11 +167,17 @@ std::optional<std::int64_t> ShownCount(const Frame& frame) {
   return negative ? -n : n;
 }
 
-void CheckCards(const fs::path& file, std::vector<std::string>& problems) {
+// The checks of the cards; gives a digest of every card's rowid and fields.
+std::uint64_t CheckCards(const fs::path& file, std::vector<std::string>& problems) {
+  std::uint64_t digest = 14695981039346656037ull;
+  const auto mix = [&digest](std::string_view bytes) {
+    for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
+    digest = (digest ^ 0xFF) * 1099511628211ull;
+  };
   Database d(file);
   if (!d.db) {
     problems.push_back("card file: cannot be opened after the run: " + d.Error());
-    return;
+    return 0;
   }
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(d.db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
@@ -187,15 +193,17 @@ void CheckCards(const fs::path& file, std::vector<std::string>& problems) {
   if (sqlite3_prepare_v2(d.db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
     problems.push_back("card width: the cards cannot be read: " + d.Error());
     sqlite3_finalize(s);
-    return;
+    return 0;
   }
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    mix(std::to_string(sqlite3_column_int64(s, 0)));
     for (std::size_t f = 0; f < kCardFields.size(); ++f) {
       const int col = static_cast<int>(f) + 1;
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
       const std::string_view value(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
       const Cp437Text decoded = DecodeUtf8ToCp437(value);
+      mix(value);
       if (sqlite3_column_type(s, col) != SQLITE_TEXT || decoded.malformed > 0 || decoded.unmappable > 0 ||
           static_cast<int>(decoded.text.size()) != kCardFields[f].width) {
         problems.push_back("card width: card " + std::to_string(sqlite3_column_int64(s, 0)) + " field " +
@@ -206,6 +214,7 @@ void CheckCards(const fs::path& file, std::vector<std::string>& problems) {
   }
   if (rc != SQLITE_DONE) problems.push_back("card width: reading the cards failed: " + d.Error());
   sqlite3_finalize(s);
+  return digest;
 }
 
 // 200 lines, each ended by CR LF, no other line end, UTF-8 throughout.
@@ -225,20 +234,27 @@ std::string MemoFileProblem(std::string_view bytes) {
   return {};
 }
 
-void CheckWorkFolder(const fs::path& work, std::vector<std::string>& problems) {
+// The checks of the work folder after a run; counts in out whether the cards and the memos changed.
+void CheckWorkFolder(const fs::path& work, const fs::path& seeded, RunOutcome& out) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(work, ec)) {
     const std::string name = entry.path().filename().string();
     if (name == kCardFileName) continue;
     if (!entry.is_regular_file() || !EndsWith(Lower(name), ".pad")) {
-      problems.push_back("stray file: " + name + " left in the work folder");
+      out.problems.push_back("stray file: " + name + " left in the work folder");
       continue;
     }
-    const std::string problem = MemoFileProblem(ReadBytes(entry.path()));
-    if (!problem.empty()) problems.push_back("memo lines: " + name + ": " + problem);
+    const std::string bytes = ReadBytes(entry.path());
+    const std::string problem = MemoFileProblem(bytes);
+    if (!problem.empty()) out.problems.push_back("memo lines: " + name + ": " + problem);
+    if (!fs::exists(seeded / name) || ReadBytes(seeded / name) != bytes) out.savedMemo = true;
   }
-  if (!fs::exists(work / kCardFileName)) problems.push_back("card file: missing after the run");
-  else CheckCards(work / kCardFileName, problems);
+  if (!fs::exists(work / kCardFileName)) {
+    out.problems.push_back("card file: missing after the run");
+    return;
+  }
+  std::vector<std::string> ignored;
+  out.wroteCards = CheckCards(work / kCardFileName, out.problems) != CheckCards(seeded / kCardFileName, ignored);
 }
 
 // --- the host that watches ---------------------------------------------------------------------------
@@ -489,7 +505,7 @@ RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& scrip
     fs::current_path(old);
     out.virtualMs = host.NowMs();
   }
-  CheckWorkFolder(folder.Work(), out.problems);
+  CheckWorkFolder(folder.Work(), folder.Seeded(), out);
   for (std::string& change : folder.ChangesOutside()) out.problems.push_back(std::move(change));
   return out;
 }

@@ -53,6 +53,7 @@ class RunFolder {
   RunFolder& operator=(const RunFolder&) = delete;
 
   const std::filesystem::path& Work() const { return work_; }
+  const std::filesystem::path& Seeded() const { return template_; }
   const std::vector<std::string>& MemoNames() const { return memoNames_; }
   // Empties the work folder and copies the template into it.
   void Reset() const;
@@ -96,6 +97,8 @@ struct RunOutcome {
   std::int64_t events = 0;            // events the program took
   std::int64_t virtualMs = 0;
   bool quit = false;                  // the user quit before the script ran out
+  bool wroteCards = false;            // the cards differ from the seeded ones
+  bool savedMemo = false;             // a memo file differs from the seeded ones, or is new
 };
 
 RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& script, Watchdog* watchdog);
