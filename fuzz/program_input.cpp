@@ -188,7 +188,7 @@ KeyUniverse::KeyUniverse() {
 
 std::vector<std::string> InputDictionary(const std::vector<std::string>& memoNames) {
   std::vector<std::string> words = {
-      "..\\OUTSIDE\\NOTES", "../outside/notes", "..", "../..", "/tmp/corvane", "\\", "*.pad", "*.*", "*",
+      "..\\OUTSIDE\\NOTES", "../outside/notes", "..", "../..", "/tmp/corvane", "\\", "*.pad", "*.*", "*.TXT", "*",
       "?", "????????", "A:", "C:\\", "CON", "NUL", "PRN", "AUX", "LPT1", "COM1", "Listings.dat", "LISTINGS",
       "Listings.dat-wal", "RECOV001", "MEMOPAD", "12345678901234567890123456789", "SMITH", "Smith",
       "9999999999999999999", "-1E308", "1E309", "0.0000000001", "1/0", "99/99/9999", "02/29/2000", "%s%n%x",

@@ -106,6 +106,18 @@ void SeedFolder(const fs::path& folder, std::vector<std::string>* names) {
     SeedMemo(folder / name, lines);
     if (names) names->push_back(name);
   }
+  // Text files of other systems the picker finds under "*.*" or a name typed whole: the memo pad
+  // reads them, refuses some, and must never write them.
+  std::string unix, over, pc;
+  for (int i = 0; i < 30; ++i) unix += "a line of a text file " + std::to_string(i) + "\n";
+  for (int i = 0; i <= kMemoLines; ++i) over += "line " + std::to_string(i + 1) + "\r\n";
+  for (int i = 0; i < 10; ++i) pc += "caf\x82 \xC9\xCD\xBB written on the PC\r\n";
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"UNIX.TXT", unix}, {"OVER.TXT", over}, {"PC.TXT", pc}, {"LONE.TXT", std::string(5000, 'x') + "\r"}};
+  for (const auto& [name, bytes] : texts) {
+    WriteBytes(folder / name, bytes);
+    if (names) names->push_back(name);
+  }
 }
 
 // --- checks ----------------------------------------------------------------------------------------
@@ -240,7 +252,12 @@ void CheckWorkFolder(const fs::path& work, const fs::path& seeded, RunOutcome& o
   for (const auto& entry : fs::directory_iterator(work, ec)) {
     const std::string name = entry.path().filename().string();
     if (name == kCardFileName) continue;
-    if (!entry.is_regular_file() || !EndsWith(Lower(name), ".pad")) {
+    const bool memo = EndsWith(Lower(name), ".pad");
+    if (!memo && entry.is_regular_file() && fs::exists(seeded / name)) {
+      if (ReadBytes(entry.path()) != ReadBytes(seeded / name)) out.problems.push_back("text file changed: " + name);
+      continue;
+    }
+    if (!entry.is_regular_file() || !memo) {
       out.problems.push_back("stray file: " + name + " left in the work folder");
       continue;
     }

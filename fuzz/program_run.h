@@ -1,17 +1,18 @@
 // One whole-program run under fire: the folder it runs in, the host that watches it, and the checks
 // made during and after it.
 //
-// Folder: a root folder holds the template (a card file seeded with cards, memo files), a folder
-// "outside" with files of the same kinds, and the work folder. Each run starts from a fresh copy of
-// the template in the work folder, which is the current folder while the program runs; anything the
-// run changes outside the work folder (the root and "outside", their files and their listings) is a
-// fault.
+// Folder: a root folder holds the template (a card file seeded with cards, memo files, text files
+// of other systems), a folder "outside" with files of the same kinds, and the work folder. Each run
+// starts from a fresh copy of the template in the work folder, which is the current folder while
+// the program runs; anything the run changes outside the work folder (the root and "outside", their
+// files and their listings) is a fault.
 //
 // Checks: the program comes back to a key wait within a bound of virtual time (kHangVirtualMs) and of
 // wall time (the watchdog); no exception leaves it; no frame holds a cell the terminal would be sent
 // as a control byte; the count on the main screen is the count stored; and after the run the card
 // file passes the engine's integrity check, every card holds nine fields of their widths, every memo
-// file holds 200 lines each ended by CR LF, and the work folder holds no file of another kind.
+// file holds 200 lines each ended by CR LF, the seeded text files of other kinds are as they were,
+// and the work folder holds no other file.
 #pragma once
 
 #include <atomic>
