@@ -288,9 +288,14 @@ class WatchingHost : public ScriptedHost {
   std::optional<HostEvent> WaitEvent(std::int64_t timeoutMs) override {
     lastWait_ = NowMs();
     if (watchdog_) watchdog_->Beat();
+    const std::int64_t before = NowMs();
     auto event = ScriptedHost::WaitEvent(timeoutMs);
     lastWait_ = NowMs();
     if (event) ++out_.events;
+    // Asking for input again and again while no time passes and nothing comes: on a terminal, a
+    // core spent on polling.
+    spins_ = event || NowMs() != before ? 0 : spins_ + 1;
+    if (spins_ > kSpinLimit) throw HangFound{"hang: a million polls for input in a row with no time passing"};
     return event;
   }
 
@@ -340,7 +345,9 @@ class WatchingHost : public ScriptedHost {
   RunOutcome& out_;
   Watchdog* watchdog_;
   std::array<bool, 256> bad_;
+  static constexpr int kSpinLimit = 1'000'000;
   std::int64_t lastWait_ = 0;
+  int spins_ = 0;
   bool reportedControl_ = false, reportedCount_ = false;
   std::array<std::int64_t, 6> lastCountKey_{};
 };
