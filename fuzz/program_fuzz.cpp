@@ -216,6 +216,7 @@ int Main(int argc, char** argv) {
   __sanitizer_set_death_callback(WriteFailLine);
 #endif
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
+  std::signal(SIGXFSZ, SIG_IGN);  // a write past a run's file size limit fails as on a full disk
 
   RunFolder folder(o.base);
   const KeyUniverse keys;

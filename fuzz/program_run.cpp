@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,11 +248,15 @@ std::string MemoFileProblem(std::string_view bytes) {
 }
 
 // The checks of the work folder after a run; counts in out whether the cards and the memos changed.
-void CheckWorkFolder(const fs::path& work, const fs::path& seeded, RunOutcome& out) {
+// On a full disk the engine cannot put the card file back into one file at the end, and keeps its
+// log beside it (the next opening reads it): those files may stay then.
+void CheckWorkFolder(const fs::path& work, const fs::path& seeded, bool diskFull, RunOutcome& out) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(work, ec)) {
     const std::string name = entry.path().filename().string();
     if (name == kCardFileName) continue;
+    const std::string card = kCardFileName;
+    if (diskFull && (name == card + "-wal" || name == card + "-shm" || name == card + "-journal")) continue;
     const bool memo = EndsWith(Lower(name), ".pad");
     if (!memo && entry.is_regular_file() && fs::exists(seeded / name)) {
       if (ReadBytes(entry.path()) != ReadBytes(seeded / name)) out.problems.push_back("text file changed: " + name);
@@ -374,6 +379,7 @@ RunSetup MakeSetup(Rng& rng) {
   s.printer = p <= 7 ? 0 : static_cast<int>(p - 7);
   s.printerBytes = static_cast<int>(rng.Between(0, 2000));
   s.serialPresent = !rng.OneIn(7);
+  if (rng.OneIn(8)) s.fileSizeLimit = rng.LogBetween(512, 256 * 1024);
   return s;
 }
 
@@ -399,6 +405,7 @@ std::string SetupAsTestLines(const RunSetup& s) {
   if (s.printer == 3) std::snprintf(line, sizeof line, "t.host.FailPrinterAfter(0, %d, 0x%02X);\n", s.printerBytes, kFailed);
   if (s.printer != 0) out += line;
   if (!s.serialPresent) out += "t.host.SetSerialPresent(0, false);\n";
+  if (s.fileSizeLimit) out += "// files may grow to " + std::to_string(s.fileSizeLimit) + " bytes (RLIMIT_FSIZE, SIGXFSZ ignored)\n";
   out += "// RunProgram(t.pc, \"" + s.commandLine + "\") in the seeded folder\n";
   return out;
 }
@@ -492,6 +499,30 @@ void Watchdog::SetRun(std::uint64_t seed, std::uint64_t run) {
 
 // --- one run ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The file size limit of a run, and the limit as it was before it, put back at the end.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::int64_t bytes) {
+    if (bytes <= 0 || ::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
+    rlimit limit = old_;
+    limit.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(bytes), old_.rlim_max);
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    if (set_) ::setrlimit(RLIMIT_FSIZE, &old_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  bool set_ = false;
+};
+
+}  // namespace
+
 RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& script, Watchdog* watchdog) {
   folder.Reset();
   RunOutcome out;
@@ -514,6 +545,7 @@ RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& scrip
     const auto old = fs::current_path();
     fs::current_path(folder.Work());
     try {
+      const FileSizeLimit limit(setup.fileSizeLimit);
       Pc pc(host, PcOptions{setup.adapter});
       RunProgram(pc, setup.commandLine);
       out.quit = true;
@@ -529,7 +561,7 @@ RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& scrip
     fs::current_path(old);
     out.virtualMs = host.NowMs();
   }
-  CheckWorkFolder(folder.Work(), folder.Seeded(), out);
+  CheckWorkFolder(folder.Work(), folder.Seeded(), setup.fileSizeLimit > 0, out);
   for (std::string& change : folder.ChangesOutside()) out.problems.push_back(std::move(change));
   return out;
 }

@@ -40,6 +40,9 @@ struct RunSetup {
   int printer = 0;       // 0 ready, 1 paper out, 2 not selected, 3 fails after printerBytes
   int printerBytes = 0;
   bool serialPresent = true;
+  // When not 0, no file may grow past this many bytes during the run (RLIMIT_FSIZE): the disk full,
+  // as the program meets it, for the card file, its log and every memo saved.
+  std::int64_t fileSizeLimit = 0;
 };
 RunSetup MakeSetup(Rng& rng);
 // The set-up as lines of a test (a TestRun's constructor arguments and host calls).
