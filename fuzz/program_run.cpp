@@ -325,6 +325,28 @@ class WatchingHost : public ScriptedHost {
     }
   }
 
+  // A memo the screen says is saved must be on disk, whole, as the screen says it.
+  void CheckSaved(const Frame& frame, const fs::path& work) {
+    std::string row;
+    for (int col = 0; col < kColumns; ++col) row += static_cast<char>(CellChar(frame.cells[static_cast<std::size_t>(24 * kColumns + col)]));
+    constexpr std::string_view kSaved = " SAVED...";
+    const auto at = row.find(kSaved);
+    if (at == std::string::npos || reportedSave_) return;
+    // The name ends with its extension (in any case, as the folder spells it).
+    std::string name = row.substr(at + kSaved.size());
+    const auto end = Lower(name).find(".pad");
+    if (end == std::string::npos) return;  // cut by the screen's edge: not all of the name is shown
+    name.resize(end + 4);
+    if (name == lastSaved_) return;
+    lastSaved_ = name;
+    std::error_code ec;
+    const std::string problem = fs::is_regular_file(work / name, ec) ? MemoFileProblem(ReadBytes(work / name)) : "no such file";
+    if (!problem.empty()) {
+      out_.problems.push_back("memo save: the screen says " + name + " was saved, the folder holds " + problem);
+      reportedSave_ = true;
+    }
+  }
+
   // The count check, made when the program waits for a key with the main screen's status line
   // shown. The stored count is asked of the file only when the file or the number shown changed.
   void CheckCount(const Frame& frame, const fs::path& file) {
@@ -353,7 +375,8 @@ class WatchingHost : public ScriptedHost {
   static constexpr int kSpinLimit = 1'000'000;
   std::int64_t lastWait_ = 0;
   int spins_ = 0;
-  bool reportedControl_ = false, reportedCount_ = false;
+  bool reportedControl_ = false, reportedCount_ = false, reportedSave_ = false;
+  std::string lastSaved_;
   std::array<std::int64_t, 6> lastCountKey_{};
 };
 
@@ -540,7 +563,10 @@ RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& scrip
       if (e.kind == HostEvent::Kind::Mouse) host.Mouse(e.mouse.row, e.mouse.col, e.mouse.buttons);
       else if (e.kind == HostEvent::Kind::Unrepresentable) host.TypeUtf8("\xE2\x82\xAC");
       else host.Key(e.key, e.alt);
-      host.Check([&host, &cardFile](const Frame& frame) { host.CheckCount(frame, cardFile); });
+      host.Check([&host, &cardFile, &folder](const Frame& frame) {
+        host.CheckCount(frame, cardFile);
+        host.CheckSaved(frame, folder.Work());
+      });
     }
     const auto old = fs::current_path();
     fs::current_path(folder.Work());

@@ -9,10 +9,10 @@
 //
 // Checks: the program comes back to a key wait within a bound of virtual time (kHangVirtualMs) and of
 // wall time (the watchdog), and its polls for input let time pass; no exception leaves it; no frame holds a cell the terminal would be sent
-// as a control byte; the count on the main screen is the count stored; and after the run the card
-// file passes the engine's integrity check, every card holds nine fields of their widths, every memo
-// file holds 200 lines each ended by CR LF, the seeded text files of other kinds are as they were,
-// and the work folder holds no other file.
+// as a control byte; the count on the main screen is the count stored; a memo the screen says is
+// saved is on disk, whole; and after the run the card file passes the engine's integrity check,
+// every card holds nine fields of their widths, every memo file holds 200 lines each ended by CR LF,
+// the seeded text files of other kinds are as they were, and the work folder holds no other file.
 #pragma once
 
 #include <atomic>
