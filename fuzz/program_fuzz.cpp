@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fuzz/program_run.h"
@@ -160,12 +161,13 @@ std::string FailureIn(RunFolder& folder, const RunSetup& setup, const Script& sc
   return "crash: exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-// Takes steps out, and then gaps, for as long as the script fails the same way.
-Script Shrink(RunFolder& folder, const RunSetup& setup, Script script, int hangSeconds) {
+// Takes steps out, and then gaps, for as long as the script fails the same way; nothing when it
+// does not fail when run alone again.
+std::optional<Script> Shrink(RunFolder& folder, const RunSetup& setup, Script script, int hangSeconds) {
   const std::string target = FailureIn(folder, setup, script, hangSeconds);
   if (target.empty()) {
     std::printf("corvane-fuzz: the run passes when run alone again: nothing to shrink\n");
-    return script;
+    return std::nullopt;
   }
   std::printf("corvane-fuzz: shrinking a run of %zu steps that fails with \"%s\"\n", script.size(), target.c_str());
   const auto start = std::chrono::steady_clock::now();
@@ -199,8 +201,8 @@ void Report(RunFolder& folder, const Options& o, std::uint64_t run, const Planne
   std::printf("corvane-fuzz: replay it with --seed %llu --run %llu\n", static_cast<unsigned long long>(o.seed),
               static_cast<unsigned long long>(run));
   std::fflush(stdout);
-  const Script shrunk = Shrink(folder, p.setup, p.script, o.hangSeconds);
-  std::printf("---- the run as a test ----\n%s%s----\n", SetupAsTestLines(p.setup).c_str(), ScriptAsTestLines(shrunk).c_str());
+  if (const auto shrunk = Shrink(folder, p.setup, p.script, o.hangSeconds))
+    std::printf("---- the run as a test ----\n%s%s----\n", SetupAsTestLines(p.setup).c_str(), ScriptAsTestLines(*shrunk).c_str());
   std::fflush(stdout);
 }
 
@@ -226,6 +228,14 @@ int Main(int argc, char** argv) {
   if (o.run >= 0) {
     const auto run = static_cast<std::uint64_t>(o.run);
     const Planned p = Plan(o, keys, words, run);
+    if (o.shrink) {
+      // Straight to the child processes: a run that crashes would end this one before any shrinking.
+      const auto shrunk = Shrink(folder, p.setup, p.script, o.hangSeconds);
+      if (!shrunk) return 0;
+      std::printf("---- the run as a test ----\n%s%s----\n", SetupAsTestLines(p.setup).c_str(),
+                  ScriptAsTestLines(*shrunk).c_str());
+      return 1;
+    }
     SetFailLine(o.seed, run);
     Watchdog watchdog(o.hangSeconds);
     watchdog.SetRun(o.seed, run);
@@ -233,14 +243,7 @@ int Main(int argc, char** argv) {
     std::printf("corvane-fuzz: seed %llu run %llu: %lld events, %lld s of virtual time, %zu problems\n",
                 static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(run),
                 static_cast<long long>(out.events), static_cast<long long>(out.virtualMs / 1000), out.problems.size());
-    if (!out.problems.empty()) {
-      for (const std::string& problem : out.problems) std::printf("  %s\n", problem.c_str());
-    }
-    if (o.shrink) {
-      const Script shrunk = Shrink(folder, p.setup, p.script, o.hangSeconds);
-      std::printf("---- the run as a test ----\n%s%s----\n", SetupAsTestLines(p.setup).c_str(),
-                  ScriptAsTestLines(shrunk).c_str());
-    }
+    for (const std::string& problem : out.problems) std::printf("  %s\n", problem.c_str());
     return out.problems.empty() ? 0 : 1;
   }
 
