@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,5 +66,11 @@ int UnicodeToCp437(char32_t u);
 std::string Cp437ToUtf8(std::string_view cp437);
 // Characters the page lacks become '?'; malformed UTF-8 bytes become '?' too.
 std::string Utf8ToCp437(std::string_view utf8);
+
+// One Unicode scalar in UTF-8, appended to out.
+void AppendUtf8(std::string& out, char32_t u);
+// Decodes the UTF-8 scalar at s[i] and moves i past it; nothing for a malformed sequence, an
+// overlong form or a surrogate (i then moves past its first byte only).
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i);
 
 }  // namespace corvane
