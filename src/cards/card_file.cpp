@@ -17,6 +17,9 @@ int OpenCards(CardStore& store, const std::string& file, bool create, Output& er
   TableOpenOptions options;
   options.create = create;
   options.countAtOpen = false;
+  // An export walks every page of the file: read into the bounded cache, not mapped, so the command
+  // needs no more memory for a million cards than for a thousand.
+  options.mapped = false;
   std::string error;
   if (OpenCardFile(store, &error, file, options) == StoreResult::Ok) return kExitOk;
   Say(err, error);

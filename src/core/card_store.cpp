@@ -122,9 +122,12 @@ StoreResult CardStore::Contains(const CardRecord& card, bool& found) {
 StoreResult CardStore::WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit) {
   if (!table_.IsOpen()) return StoreResult::NotOpen;
   if (!IsCardIndex(indexName)) return StoreResult::Failed;
-  return Noted(table_.Walk(indexName, key, [&](std::int64_t id, std::span<const std::string> values) {
-    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].assign(values[i]);
-    return visit(id, walked_);
+  return Noted(table_.Walk(indexName, key, [&](std::int64_t id, std::span<std::string> values) {
+    // The values change hands, not bytes: the card lends its strings to the walk and back.
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    const bool more = visit(id, walked_);
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    return more;
   }));
 }
 bool CardStore::ReadOnly() const { return table_.ReadOnly(); }

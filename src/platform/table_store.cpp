@@ -269,6 +269,8 @@ std::string UriPath(const std::string& path) {
 }  // namespace
 
 constexpr auto kReadLeaseMs = std::chrono::milliseconds(20);
+constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB: 32 MiB
+constexpr int kTransactionCacheKib = -131072;                    // 128 MiB
 
 // The prepared statements of one order: an index of the table, or rowid order before any index is
 // current. Their key is the index column (or '' for rowid order).
@@ -766,7 +768,8 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   // Reads through a memory map: a page the kernel has cached costs no system call, so a seek
   // costs about the same in a big file as in a small one. The engine only ever reads through the
   // map; writes go through the file as before.
-  rc = m.Exec("PRAGMA synchronous = FULL; PRAGMA cache_size = -32768; PRAGMA mmap_size = 1073741824");
+  rc = m.Exec(std::string("PRAGMA synchronous = FULL; ") + kCacheSize +
+              (options.mapped ? "; PRAGMA mmap_size = 1073741824" : ""));
   if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
   std::string reason = m.EnsureTable();
   if (reason.empty()) reason = m.PrepareCommon();
@@ -909,6 +912,10 @@ TableResult TableStore::BeginTransaction() {
   int rc = m.Exec("BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return WriteResult(rc);
   m.inTransaction = true;
+  // A transaction of many inserts touches pages of nine indexes all over the file; with room for
+  // them in the cache (up to 128 MiB, given back at its end) it runs about a third faster than when
+  // they spill into the log and are read back from there.
+  m.Exec("PRAGMA cache_size = " + std::to_string(kTransactionCacheKib));
   return TableResult::Ok;
 }
 
@@ -920,6 +927,7 @@ TableResult TableStore::Commit() {
   int rc = m.Exec("COMMIT");
   if (rc == SQLITE_OK) {
     m.inTransaction = false;
+    m.Exec(kCacheSize);
     return TableResult::Ok;
   }
   // A commit that did not reach the disk is undone whole, never left half there.
@@ -933,6 +941,7 @@ void TableStore::Rollback() {
   m.StopWalk();
   if (!sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
   m.inTransaction = false;
+  m.Exec(kCacheSize);
   // The rows the transaction added or removed are back as they were: the position may stand on none
   // of them, and the kept count is counted again when next asked.
   m.pos = Impl::Pos::Before;

@@ -40,6 +40,9 @@ struct TableColumn {
 struct TableOpenOptions {
   bool create = true;       // make the file when it is not there; false: refuse ("there is no such file")
   bool countAtOpen = true;  // count the rows while opening (a read of the whole table); false: at the first Count
+  // Read through a memory map of the file: a seek then costs no system call, but every page a long
+  // walk reads stays mapped into the process until it closes the file.
+  bool mapped = true;
 };
 
 enum class TableResult {
@@ -128,7 +131,9 @@ class TableStore {
 
   // Gets each row's rowid and values (code page 437, each exactly its column's width); returns
   // false to end the walk.
-  using RowVisitor = std::function<bool(std::int64_t rowid, std::span<const std::string> values)>;
+  // The values are the walk's own: the visitor may take their storage (swap), so long as it gives
+  // back as many strings.
+  using RowVisitor = std::function<bool(std::int64_t rowid, std::span<std::string> values)>;
   // Visits the rows in the index's order from the first whose value is at least key (an empty key:
   // from the first row), all as the file was at one moment (inside a transaction: with its writes),
   // with one statement stepped from row to row. The position does not move. REQUIRES: visit calls
