@@ -20,13 +20,17 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// A field's text with the vCard escapes: backslash, comma and semicolon get a backslash.
+// A field's text with the vCard escapes: backslash, comma and semicolon get a backslash. (Those
+// three are single bytes in code page 437 and in UTF-8 alike, and no glyph's UTF-8 holds them.)
 void AppendEscaped(std::string& out, std::string_view cp437) {
-  std::string text = FieldText(cp437);
-  for (char c : text) {
-    if (c == '\\' || c == ',' || c == ';') out += '\\';
-    out += c;
+  std::string_view text = Unpadded(cp437);
+  for (auto at = text.find_first_of("\\,;"); at != std::string_view::npos; at = text.find_first_of("\\,;")) {
+    AppendGlyphs(out, text.substr(0, at));
+    out += '\\';
+    out += text[at];
+    text.remove_prefix(at + 1);
   }
+  AppendGlyphs(out, text);
 }
 
 bool Blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
@@ -48,17 +52,20 @@ void AppendFolded(std::string& out, std::string_view line) {
   out.append(kCrLf);
 }
 
+// Line breaks need no quotes: a field's control bytes go out as glyphs.
 void AppendCsvValue(std::string& out, std::string_view cp437) {
-  std::string text = FieldText(cp437);
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
+  std::string_view text = Unpadded(cp437);
+  if (text.find_first_of(",\"") == std::string_view::npos) {
+    AppendGlyphs(out, text);
     return;
   }
   out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+  for (auto at = text.find('"'); at != std::string_view::npos; at = text.find('"')) {
+    AppendGlyphs(out, text.substr(0, at + 1));
+    out += '"';
+    text.remove_prefix(at + 1);
   }
+  AppendGlyphs(out, text);
   out += '"';
 }
 
@@ -114,9 +121,8 @@ void AppendVCard(std::string& out, const CardRecord& card, int version) {
 
   // The formatted name as a person writes it: first name, then last name.
   line = "FN:";
-  const std::string first = FieldText(card[HEADING2]), last = FieldText(card[HEADING1]);
   AppendEscaped(line, card[HEADING2]);
-  if (!first.empty() && !last.empty()) line += ' ';
+  if (!Blank(card[HEADING2]) && !Blank(card[HEADING1])) line += ' ';
   AppendEscaped(line, card[HEADING1]);
   AppendFolded(out, line);
 

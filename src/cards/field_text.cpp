@@ -77,20 +77,24 @@ std::string ChangeText(unsigned changes, int field) {
 }
 
 void AppendGlyphs(std::string& out, std::string_view cp437) {
-  for (char c : cp437) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7F) {
-      out += c;
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(code));
-    }
+  // Runs of printable ASCII, the usual text, go in one piece.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto code = static_cast<unsigned char>(cp437[i]);
+    if (code >= 0x20 && code < 0x7F) continue;
+    out.append(cp437.substr(run, i - run));
+    AppendUtf8(out, Cp437ToUnicode(code));
+    run = i + 1;
   }
+  out.append(cp437.substr(run));
 }
 
-void AppendFieldText(std::string& out, std::string_view cp437) {
+std::string_view Unpadded(std::string_view cp437) {
   const auto end = cp437.find_last_not_of(' ');
-  AppendGlyphs(out, end == std::string_view::npos ? std::string_view() : cp437.substr(0, end + 1));
+  return end == std::string_view::npos ? std::string_view() : cp437.substr(0, end + 1);
 }
+
+void AppendFieldText(std::string& out, std::string_view cp437) { AppendGlyphs(out, Unpadded(cp437)); }
 
 std::string FieldText(std::string_view cp437) {
   std::string out;
