@@ -5,57 +5,15 @@
 // Targets: a one-cell change under 60 bytes; all text changed in one colour under 2,200 bytes; an
 // idle polling loop under 1% of one core.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
-#include "platform/host/terminal_host.h"
+#include "bench_pty.h"
 #include "platform/pc.h"
 
 namespace corvane {
 namespace {
-
-class Pty {
- public:
-  Pty() {
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    std::string error;
-    host_ = TerminalHost::Open({.inFd = slave_, .outFd = slave_, .term = "xterm-256color", .handleSignals = false},
-                               error);
-    Drain();
-  }
-  ~Pty() {
-    host_.reset();
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-  TerminalHost* host() { return host_.get(); }
-
-  // Reads what the host has sent; the number of bytes.
-  std::size_t Drain() {
-    std::size_t total = 0;
-    pollfd p{master_, POLLIN, 0};
-    char buffer[8192];
-    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    return total;
-  }
-
- private:
-  int master_ = -1, slave_ = -1;
-  std::unique_ptr<TerminalHost> host_;
-};
 
 // A screen of text: a different letter pattern for each seed, all in one colour.
 Frame TextScreen(int seed, std::uint8_t attr = 0x1E) {
@@ -98,13 +56,6 @@ void BM_AllTextChangedInOneColour(benchmark::State& state) {
   state.counters["bytes_per_screen"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AllTextChangedInOneColour);
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // A menu waiting for a key: InKey finds none (and lets the PC idle), for ten seconds.
 void BM_IdleKeyPolling(benchmark::State& state) {

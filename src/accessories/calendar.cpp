@@ -56,8 +56,10 @@ std::array<std::string, kCalendarRows> SheetFrame() {
 std::string MonthLine(int month, int year) {
   std::string name(kMonthNames[static_cast<std::size_t>(month - 1)]);
   name.resize(kMonthNameWidth, ' ');
-  const std::string yearText = (year >= 0 ? " " : "") + std::to_string(year);
-  std::string line = " " + name + yearText + "    ";
+  std::string line = " " + name;
+  if (year >= 0) line += ' ';
+  line += std::to_string(year);
+  line += "    ";
   line.resize(kMonthLineWidth, ' ');
   return line;
 }
@@ -65,7 +67,9 @@ std::string MonthLine(int month, int year) {
 int TodayAttr(int textAttr) { return (((textAttr & 112) / 16) + (textAttr & 15) * 16) & 127; }
 
 std::string DayText(int day) {
-  return (day < 10 ? " " : "") + std::to_string(day);
+  std::string text(day < 10 ? 1 : 0, ' ');
+  text += std::to_string(day);
+  return text;
 }
 
 void DrawSheet(Services& sv, int month, int day, int year, int top, int left, int frameAttr, int textAttr) {

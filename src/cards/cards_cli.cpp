@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cards/field_text.h"
+#include "core/version.h"
 
 namespace corvane {
 

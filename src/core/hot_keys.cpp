@@ -41,7 +41,7 @@ void HotKeys::Arm() {
   Run& run = run_;
   keyboard.Trap(scan::kF5, [&run] { CalculatorPopUp(run); });
   keyboard.Trap(scan::kF6, [&run] { CalendarUntilKey(run, false); });
-  keyboard.Trap(scan::kF8, [&run] { MemoPad(run.sv); });
+  keyboard.Trap(scan::kF8, [&run] { MemoPad(run.sv, run.memoPad); });
   keyboard.Trap(scan::kF1, [this] { Help(); });
   keyboard.SetKeyText(scan::kF9, "*");
   keyboard.SetKeyText(scan::kF10, "@");

@@ -52,7 +52,7 @@ void Utilities(Run& run, int item) {
   switch (item) {
     case 1: CalculatorPopUp(run); break;
     case 2: CalendarUntilKey(run, true); break;
-    case 3: MemoPad(run.sv); break;
+    case 3: MemoPad(run.sv, run.memoPad); break;
     default: break;
   }
 }

@@ -8,7 +8,13 @@ namespace corvane {
 
 class Pc;
 
-// --help and --version: prints to standard output and gives the exit status; nothing otherwise.
+// The exit status of a command line with an option the program does not know.
+constexpr int kUsageError = 2;
+
+// --help and --version: prints to standard output and gives the exit status 0. Any other argument
+// that begins with '-' is refused with one line on standard error and kUsageError; the first of
+// them in the command line decides. Nothing for a command line of the program's own switches
+// ("/B", "/NOHI", which are found anywhere in it, in any case) and other words.
 std::optional<int> HandleInfoArguments(int argc, char** argv);
 
 // The command line as the program reads it: the arguments joined by blanks, leading blanks removed,

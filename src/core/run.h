@@ -1,9 +1,11 @@
-// One run of Corvane: the PC it runs on, its services, the card store and the CardBuffer. Every
-// command is given the run; nothing is kept in globals or function statics.
+// One run of Corvane: the PC it runs on, its services, the card store, the CardBuffer and what the
+// accessories keep between uses. Every command is given the run; nothing is kept in globals or
+// function statics.
 #pragma once
 
 #include "accessories/calendar.h"
 #include "core/card_store.h"
+#include "editor/memo_pad.h"
 #include "platform/pc.h"
 #include "services/services.h"
 
@@ -19,6 +21,7 @@ struct Run {
   CardStore store;
   CardRecord CardBuffer;
   CalendarState calendar;
+  MemoPadState memoPad;
 };
 
 }  // namespace corvane

@@ -16,6 +16,7 @@
 #include <array>
 
 #include "core/run.h"
+#include "core/version.h"
 
 namespace corvane {
 
@@ -58,7 +59,7 @@ void ShowSplashText(Run& run) {
   Console& console = run.pc.console;
   console.Color(3, 1);
   console.Locate(8, 4, false);
-  console.Print(Centred("Corvane 2.00  -  a card file of names, addresses and telephone numbers", kTitleWidth));
+  console.Print(Centred("Corvane " CORVANE_VERSION "  -  a card file of names, addresses and telephone numbers", kTitleWidth));
   for (int i = 0; i < 3; ++i) console.EndLine();
 
   console.Color(0, 4);

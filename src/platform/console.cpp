@@ -1,5 +1,5 @@
-// The text console: teletype output at the cursor of the active page, the line editor, number
-// pictures, the note player and the date and time texts.
+// The text console: teletype output at the cursor of the active page, number pictures, the note
+// player and the date and time texts. The line editor is in line_input.cpp.
 //
 // Cursor model: the console keeps no cursor of its own; it is the active page's cursor in the video
 // adapter (0-based there, 1-based in this class's interface). Writing the character in column 80
@@ -17,6 +17,7 @@ namespace corvane {
 namespace {
 
 constexpr std::uint8_t kBlank = ' ';
+constexpr int kBellHz = 896, kBellMs = 55;  // the firmware's beep, one tick long
 
 }  // namespace
 
@@ -96,6 +97,8 @@ void Console::EndLine() {
   pc_.MaybePresent();
 }
 
+void Console::Bell() { pc_.speaker.Tone(kBellHz, kBellMs); }
+
 void Console::PrintNumber(long long value) {
   std::string text = value < 0 ? "-" : " ";
   // The magnitude as unsigned, so that the most negative value has one too.
@@ -104,53 +107,6 @@ void Console::PrintNumber(long long value) {
   text += std::to_string(magnitude);
   text += ' ';
   Print(text);
-}
-
-// The line editor keeps where each typed character went (row in scroll-independent terms), so that
-// Backspace and Esc can take characters back even after the line wrapped or the screen scrolled.
-std::string Console::LineInput(std::string_view prompt) {
-  constexpr std::size_t kMaxLength = 255;
-  struct Spot {
-    long long row;  // row + scrolls at the time of writing
-    int col;
-  };
-  Print(prompt);
-  // The cursor shows while the user types and is put back as it was, also when a hot key's handler
-  // abandons the input.
-  struct ShownCursor {
-    VideoAdapter& video;
-    bool was;
-    ~ShownCursor() { video.SetCursorVisible(was); }
-  } shown{pc_.video, pc_.video.CursorVisible()};
-  pc_.video.SetCursorVisible(true);
-  std::string typed;
-  std::vector<Spot> spots;
-  auto eraseLast = [&] {
-    const Spot spot = spots.back();
-    spots.pop_back();
-    typed.pop_back();
-    const long long row = spot.row - scrolls_;
-    if (row < 0) return;  // scrolled off the top: nothing left to blank
-    Locate(static_cast<int>(row) + 1, spot.col + 1);
-    PutChar(kBlank);
-    Locate(static_cast<int>(row) + 1, spot.col + 1);
-  };
-  for (;;) {
-    const KeyStroke key = pc_.keyboard.Read();
-    if (key.ch == '\r') break;
-    if (key.ch == '\b') {
-      if (!typed.empty()) eraseLast();
-    } else if (key.ch == 0x1B) {
-      while (!typed.empty()) eraseLast();
-    } else if (key.ch >= 0x20 && typed.size() < kMaxLength) {
-      spots.push_back({Row() - 1 + scrolls_, Col() - 1});
-      typed += static_cast<char>(key.ch);
-      PutChar(key.ch);
-    }
-    pc_.MaybePresent();
-  }
-  EndLine();
-  return typed;
 }
 
 // Picture model: the first run of '#' and '.' is the number field; characters before and after it

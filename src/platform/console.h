@@ -14,6 +14,10 @@ namespace corvane {
 
 class Pc;
 
+// The tune of a refused key: E above middle C, then middle C, sixteenth notes. The line input plays
+// it for a character its field does not take, and the PC for a character the code page cannot hold.
+inline constexpr std::string_view kRefusalTune = "L16O3EC";
+
 class Console {
  public:
   explicit Console(Pc& pc) : pc_(pc) {}
@@ -35,13 +39,19 @@ class Console {
   void Print(std::string_view cp437);
   // Moves the cursor to column 1 of the next row, unless the line just filled column 80.
   void EndLine();
+  // The teletype's bell: a short beep; nothing is written.
+  void Bell();
   // A number with the sign position (blank or minus) in front and one blank after it.
   void PrintNumber(long long value);
 
-  // The platform's line editor: writes the prompt, reads typed characters up to Enter (Backspace
-  // erases one, Esc erases all that was typed), echoes them, ends the row, returns the text. Reads
-  // go through the keyboard, so key texts and traps apply; extended keys and other control
-  // characters are ignored; at most 255 characters are taken. The cursor shows while typing.
+  // The platform's line editor: writes the prompt, lets the user type and edit a line after it,
+  // and on Enter (wherever the cursor is) ends the row and returns the text. Characters go in at
+  // the cursor: inserted (the ordinary cursor) or, after Ins, over the one there (a block cursor).
+  // Left, Right, Home, End and Ctrl+Left, Ctrl+Right (by words) move; Backspace deletes left of the
+  // cursor, Del at it, Esc erases the whole line. Reads go through the keyboard, so key texts and
+  // traps apply; other extended keys and control characters are ignored; at most 255 characters.
+  // The text follows the screen when it wraps past column 80 or scrolls. The cursor shows while
+  // typing; its visibility and shape are put back at the end.
   std::string LineInput(std::string_view prompt);
 
   // Number pictures such as "##########.##": each '#' a digit position, '.' the decimal point, the
@@ -63,6 +73,7 @@ class Console {
   std::string TimeText();  // hh:mm:ss
 
  private:
+  friend class LineEditor;
   void Advance();    // the cursor one cell on, wrapping and scrolling
   void NextLine();   // the cursor to column 1 of the next row, scrolling at the bottom
   void ScrollUp();   // the active page one row up, the bottom row blank in the current colours

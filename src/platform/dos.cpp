@@ -7,8 +7,14 @@
 // "*.*" matches names without an extension too, and "MEMO?.PAD" matches MEMO.PAD and MEMO1.PAD.
 #include "platform/dos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -86,10 +92,15 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 
 // The specification's path part (before the last '\' or '/') names the directory, relative to the current
 // one unless absolute; a drive letter in front means the current drive.
-std::vector<std::string> Dos::FindFiles(std::string_view spec) const {
-  std::string text(spec);
+std::string Dos::HostPath(std::string_view dosPath) {
+  std::string text(dosPath);
   std::replace(text.begin(), text.end(), '\\', '/');
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) text.erase(0, 2);
+  return text;
+}
+
+std::vector<std::string> Dos::FindFiles(std::string_view spec) const {
+  const std::string text = HostPath(spec);
   const auto slash = text.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : text.substr(0, slash));
   const std::string pattern = slash == std::string::npos ? text : text.substr(slash + 1);
@@ -115,6 +126,175 @@ std::filesystem::path Dos::CurrentDirectory() const {
   std::error_code ec;
   auto path = std::filesystem::current_path(ec);
   return ec ? std::filesystem::path{} : path;
+}
+
+// --- files ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now; false (errno set) when the close reports a failure, as a full disk may only then.
+  bool Close() {
+    if (fd_ < 0) return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The permissions a file made with open() would get: read and write for all, less the umask (which
+// can only be read by setting it; the program has one thread).
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Makes what was renamed into the folder last through a crash.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Dos::FileRead Dos::ReadFile(const std::string& path, std::size_t limit) const {
+  FileRead result;
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    result.error = Reason(errno);
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    result.error = S_ISDIR(info.st_mode) ? Reason(EISDIR) : "not an ordinary file";
+    return result;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.error = Reason(errno);
+      result.bytes.clear();
+      return result;
+    }
+    if (n == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (result.bytes.size() > limit) {
+      result.status = FileRead::Status::TooLarge;
+      result.bytes.clear();
+      return result;
+    }
+  }
+  result.status = FileRead::Status::Ok;
+  return result;
+}
+
+std::string Dos::ReplaceFile(const std::string& path, std::string_view bytes) const {
+  std::string temp = FolderOf(path) + "/.corvane-save-XXXXXX";
+  const int raw = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (raw < 0) return Reason(errno);
+  Descriptor fd(raw);
+  const auto fail = [&](int error) {
+    fd.Close();
+    ::unlink(temp.c_str());
+    return Reason(error);
+  };
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+  if (::fchmod(fd.get(), mode) != 0) return fail(errno);
+  if (!WriteAll(fd.get(), bytes)) return fail(errno != 0 ? errno : EIO);
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (!fd.Close()) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return Reason(error);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return Reason(error);
+  }
+  SyncFolder(FolderOf(path));
+  return "";
+}
+
+std::string Dos::CreateNewFile(const std::string& path, std::string_view bytes, bool& existed) const {
+  existed = false;
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (fd.get() < 0) {
+    existed = errno == EEXIST;
+    return Reason(errno);
+  }
+  const auto fail = [&](int error) {
+    fd.Close();
+    ::unlink(path.c_str());
+    return Reason(error);
+  };
+  if (!WriteAll(fd.get(), bytes)) return fail(errno != 0 ? errno : EIO);
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (!fd.Close()) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    return Reason(error);
+  }
+  SyncFolder(FolderOf(path));
+  return "";
+}
+
+std::string Dos::ExistingSpelling(const std::string& path) const {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto same = [&](const std::string& other) {
+    return other.size() == name.size() &&
+           std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+             return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+  };
+  std::error_code ec;
+  std::string found;
+  int matches = 0;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!same(entry)) continue;
+    if (entry == name) return path;  // spelled as given
+    found = entry;
+    ++matches;
+  }
+  if (matches != 1) return path;
+  return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
 }
 
 }  // namespace corvane

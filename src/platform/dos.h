@@ -23,6 +23,28 @@ class Dos {
   std::vector<std::string> FindFiles(std::string_view spec) const;
 
   std::filesystem::path CurrentDirectory() const;
+  // A path as the user types it on the PC ('\\' between folders, perhaps a drive letter in front,
+  // which means the current drive) as the host names it.
+  static std::string HostPath(std::string_view dosPath);
+
+  // Files, for the memo pad. Paths are relative to the current directory unless absolute. Every
+  // failure gives the operating system's reason as text, for a message to the user.
+  struct FileRead {
+    enum class Status { Ok, TooLarge, Failed } status = Status::Failed;
+    std::string bytes;
+    std::string error;
+  };
+  // The whole file, when it has at most limit bytes.
+  FileRead ReadFile(const std::string& path, std::size_t limit) const;
+  // Replaces the file whole or not at all: the bytes go to a new file in the same folder, are on
+  // the disk before it is renamed over the old one (whose permissions it takes), so a failure or a
+  // crash at any moment leaves either the old file or the new one. "" on success, else the reason.
+  std::string ReplaceFile(const std::string& path, std::string_view bytes) const;
+  // Makes a new file, never over an existing one (existed then says so). "" on success.
+  std::string CreateNewFile(const std::string& path, std::string_view bytes, bool& existed) const;
+  // The spelling an existing file has when exactly one file of the path's folder matches its name
+  // without regard to case, the way names are matched everywhere else on this disk; else the path.
+  std::string ExistingSpelling(const std::string& path) const;
 };
 
 // DOS wildcard match of one name against one pattern, case-insensitive.

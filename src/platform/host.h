@@ -34,8 +34,10 @@ struct MouseEvent {
   int buttons = 0;       // bit 0 left, bit 1 right, bit 2 middle: the state after the event
 };
 
+// Key: a keystroke. Mouse: a mouse change. Unrepresentable: a character typed (or pasted) that code
+// page 437 cannot hold; it is no keystroke, and the PC refuses it with the error tune.
 struct HostEvent {
-  enum class Kind { Key, Mouse } kind = Kind::Key;
+  enum class Kind { Key, Mouse, Unrepresentable } kind = Kind::Key;
   KeyStroke key;
   bool alt = false;  // the Alt key was held for this key
   MouseEvent mouse;
@@ -92,6 +94,10 @@ class Host {
 
   // Parallel port (0 = first). Sends one byte; returns the status byte after it.
   virtual std::uint8_t PrinterWrite(int port, std::uint8_t byte) = 0;
+  // Sends the character the screen shows for a code: for the controls 0-31 and 127 their symbols
+  // (0 a blank, 27 the left arrow ...), never the control itself. For text that is not the
+  // system's own, such as what a card holds.
+  virtual std::uint8_t PrinterWriteShown(int port, std::uint8_t code) = 0;
   virtual std::uint8_t PrinterStatus(int port) = 0;
   // The system opens a job (a label run, a calculator's tape) that lasts until PrinterEndJob, however
   // long the user pauses in it: no idle end comes between.
@@ -104,6 +110,11 @@ class Host {
   virtual bool SerialOpen(int port, const SerialSettings& settings) = 0;
   virtual bool SerialWrite(int port, std::string_view bytes) = 0;
   virtual void SerialClose(int port) = 0;
+
+  // Job control (the suspend key): gives the terminal back and stops the program as the terminal's
+  // suspend character would; once the user resumes it, takes the terminal again and shows the
+  // last frame whole. Returns at once where nothing can resume a stopped program.
+  virtual void Suspend() = 0;
 };
 
 }  // namespace corvane

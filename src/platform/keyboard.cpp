@@ -17,6 +17,7 @@ namespace {
 constexpr std::int64_t kKeyWaitMs = 50;  // one host wait while a read has nothing to take
 constexpr int kRingSlots = 16;           // the firmware ring: 16 words, one always free
 constexpr std::uint16_t kRingStart = 0x1E;
+constexpr KeyStroke kCtrlZ{0x1A, 0x2C};
 
 // Marks a handler running for as long as it runs, also when it leaves by an exception.
 class RunningMark {
@@ -40,7 +41,17 @@ void Keyboard::Service() {
   } else {
     pc_.DeliverPending();
   }
+  Settle();
+}
+
+void Keyboard::Settle() {
   RunPendingTraps();
+  while (suspendOnCtrlZ_ && !nextLiteral_ && !buffer_.empty() && buffer_.front() == kCtrlZ) {
+    buffer_.pop_front();
+    bufferAlt_.pop_front();
+    headSlot_ = (headSlot_ + 1) % kRingSlots;
+    pc_.host().Suspend();
+  }
 }
 
 KeyStroke Keyboard::Take() {
@@ -49,6 +60,7 @@ KeyStroke Keyboard::Take() {
   buffer_.pop_front();
   bufferAlt_.pop_front();
   headSlot_ = (headSlot_ + 1) % kRingSlots;
+  nextLiteral_ = false;
   return key;
 }
 
@@ -64,7 +76,7 @@ std::string Keyboard::InKey() {
   Service();
   if (buffer_.empty()) {
     pc_.Idle();
-    RunPendingTraps();
+    Settle();
   }
   if (buffer_.empty()) return "";
   return KeyText(Take());
@@ -74,8 +86,14 @@ std::optional<KeyStroke> Keyboard::Peek() {
   Service();
   if (buffer_.empty()) {
     pc_.Idle();
-    RunPendingTraps();
+    Settle();
   }
+  if (buffer_.empty()) return std::nullopt;
+  return buffer_.front();
+}
+
+std::optional<KeyStroke> Keyboard::LookAhead() {
+  Service();
   if (buffer_.empty()) return std::nullopt;
   return buffer_.front();
 }
@@ -84,7 +102,7 @@ int Keyboard::Waiting() {
   Service();
   if (buffer_.empty()) {
     pc_.Idle();
-    RunPendingTraps();
+    Settle();
   }
   return static_cast<int>(buffer_.size());
 }

@@ -8,6 +8,11 @@
 // stay live, so handlers nest. A handler may throw to unwind a whole command; the keyboard's own
 // bookkeeping is released on the way out.
 //
+// The suspend key: once the system turns it on, Ctrl+Z is not a key but a request to suspend the
+// program (job control, through the host). It is acted on when it reaches the front of the buffer
+// at a call into the keyboard, like a trapped key, so a key that asks for the next key literally
+// (NextKeyLiteral) is answered with Ctrl+Z itself even when both were typed ahead.
+//
 // The host is asked for keys only while the buffer is empty, and a call that finds the buffer empty
 // after that (a poll, a peek, a count) lets the host idle for a few milliseconds: a polling loop
 // costs next to no CPU, and scripted time runs on.
@@ -38,6 +43,9 @@ class Keyboard {
   std::string InKey();
   // The waiting keystroke, left in the buffer.
   std::optional<KeyStroke> Peek();
+  // The waiting keystroke, left in the buffer, without letting the host idle when there is none:
+  // for a command that looks ahead in the middle of its work.
+  std::optional<KeyStroke> LookAhead();
   // Keystrokes in the buffer.
   int Waiting();
   // True while an Alt key is held.
@@ -49,6 +57,12 @@ class Keyboard {
   void Trap(std::uint8_t scanCode, std::function<void()> handler);
   // Makes a key deliver this text instead (F9 "*", F10 "@"); an empty text restores the key.
   void SetKeyText(std::uint8_t scanCode, std::string text);
+
+  // Ctrl+Z suspends the program instead of arriving as a key (off until turned on).
+  void SuspendOnCtrlZ(bool on) { suspendOnCtrlZ_ = on; }
+  // The next keystroke taken is delivered as it is, Ctrl+Z (character 26) included: for a key
+  // that types the key after it literally.
+  void NextKeyLiteral() { nextLiteral_ = true; }
 
   // From the PC: a keystroke typed on the host. Applies traps and key texts. False when the buffer
   // has no room: the keystroke must stay with the host.
@@ -69,7 +83,8 @@ class Keyboard {
     bool running = false;
     int pending = 0;  // presses waiting to be handled: at most one is remembered
   };
-  void Service();  // pump the host without waiting, then run pending traps
+  void Service();  // pump the host without waiting, then run pending traps and a suspend
+  void Settle();   // runs the pending traps and acts on a suspend key at the front of the buffer
   KeyStroke Take();
 
   Pc& pc_;
@@ -79,6 +94,8 @@ class Keyboard {
   std::deque<std::uint8_t> trapOrder_;  // scan codes of the pending presses, in arrival order
   std::array<std::string, 256> keyTexts_{};
   bool alt_ = false;  // Alt was held for the keystroke taken last
+  bool suspendOnCtrlZ_ = false;
+  bool nextLiteral_ = false;
   int headSlot_ = 0;  // the ring slot (0-15) of the first waiting keystroke
 };
 

@@ -34,14 +34,21 @@ Pc::Pc(Host& host, PcOptions options)
       store() {}
 
 // Keys go to the keyboard in the order typed; once one finds the buffer full, the keys behind it
-// wait too. Mouse events are never held up by waiting keys.
+// wait too. Mouse events are never held up by waiting keys. A character the code page cannot hold
+// is refused in its turn among the keys: the error tune sounds and nothing reaches the program, so
+// no input anywhere takes a changed or shortened text for what was typed.
 void Pc::DeliverPending() {
   bool keysBlocked = false;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->kind == HostEvent::Kind::Mouse) {
       mouse.OnHostEvent(it->mouse);
       it = pending_.erase(it);
-    } else if (!keysBlocked && keyboard.Accept(it->key, it->alt)) {
+    } else if (keysBlocked) {
+      ++it;
+    } else if (it->kind == HostEvent::Kind::Unrepresentable) {
+      it = pending_.erase(it);
+      console.Play(kRefusalTune);
+    } else if (keyboard.Accept(it->key, it->alt)) {
       it = pending_.erase(it);
     } else {
       keysBlocked = true;

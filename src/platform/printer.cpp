@@ -16,6 +16,13 @@ bool Printer::PrintText(int port, std::string_view cp437) {
   return true;
 }
 
+bool Printer::PrintShown(int port, std::string_view cp437) {
+  for (char c : cp437) {
+    if (!printer_status::IsReady(pc_.host().PrinterWriteShown(port, static_cast<std::uint8_t>(c)))) return false;
+  }
+  return true;
+}
+
 void Printer::BeginJob(int port) { pc_.host().PrinterBeginJob(port); }
 
 void Printer::EndJob(int port) { pc_.host().PrinterEndJob(port); }

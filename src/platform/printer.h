@@ -17,6 +17,10 @@ class Printer {
   std::uint8_t Status(int port);
   // Prints a code page 437 text; false as soon as the status is not ready (the rest is not sent).
   bool PrintText(int port, std::string_view cp437);
+  // The same for text that is not the system's own (what a card holds): its control characters
+  // go out as the symbols the screen shows for them, so none of them reaches the printer as a
+  // control (an escape sequence, a form feed).
+  bool PrintShown(int port, std::string_view cp437);
   // A report or the calculator's tape begins: everything up to EndJob is one print job.
   void BeginJob(int port);
   // A report or the calculator's tape is done: the print job ends.

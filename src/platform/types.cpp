@@ -119,8 +119,6 @@ void AppendUtf8(std::string& out, char32_t u) {
   }
 }
 
-// Decodes one UTF-8 scalar at s[i], advancing i; nothing for a malformed sequence (i then moves
-// past its first byte only).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i++]);
   if (b0 < 0x80) return b0;
@@ -206,13 +204,27 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
-std::string Utf8ToCp437(std::string_view utf8) {
+std::string Cp437GlyphsToUtf8(std::string_view cp437) {
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(cp437.size());
+  for (char c : cp437) AppendUtf8(out, kCp437[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8) { return DecodeUtf8ToCp437(utf8).text; }
+
+Cp437Text DecodeUtf8ToCp437(std::string_view utf8) {
+  Cp437Text out;
+  out.text.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const auto u = DecodeUtf8(utf8, i);
     const int code = u ? UnicodeToCp437(*u) : -1;
-    out += code < 0 ? '?' : static_cast<char>(code);
+    if (!u) {
+      ++out.malformed;
+    } else if (code < 0) {
+      ++out.unmappable;
+    }
+    out.text += code < 0 ? '?' : static_cast<char>(code);
   }
   return out;
 }

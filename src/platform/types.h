@@ -5,6 +5,7 @@
 // interface counts from 0 (row 0 is the top row), and only the devices translate between the two.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,13 +65,23 @@ int UnicodeToCp437(char32_t u);
 // and U+007F (line ends and form feeds keep working); every other byte becomes its glyph. The way
 // back (Utf8ToCp437) also takes the symbol glyphs ☺ ... ⌂ to their bytes.
 std::string Cp437ToUtf8(std::string_view cp437);
+// Text as the screen shows it: every byte its glyph, the controls too (0 a blank, 27 the left
+// arrow ...), so nothing in it acts as a control. For text that is not the system's own on its way
+// to a printer.
+std::string Cp437GlyphsToUtf8(std::string_view cp437);
 // Characters the page lacks become '?'; malformed UTF-8 bytes become '?' too.
 std::string Utf8ToCp437(std::string_view utf8);
-
+// The same, saying how many characters the page lacks and how many bytes were not UTF-8.
+struct Cp437Text {
+  std::string text;
+  int unmappable = 0;
+  int malformed = 0;
+};
+Cp437Text DecodeUtf8ToCp437(std::string_view utf8);
 // One Unicode scalar in UTF-8, appended to out.
 void AppendUtf8(std::string& out, char32_t u);
-// Decodes the UTF-8 scalar at s[i] and moves i past it; nothing for a malformed sequence, an
-// overlong form or a surrogate (i then moves past its first byte only).
+// Decodes one UTF-8 scalar at s[i] (i < s.size()), advancing i; nothing for a malformed sequence,
+// an overlong form or a surrogate (i then moves past its first byte only).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i);
 
 }  // namespace corvane

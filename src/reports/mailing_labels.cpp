@@ -1,5 +1,7 @@
 // The mailing labels: one six-line label per card, in last-name order, on the first printer. Each
-// line ends with CR LF; fields lose their trailing blanks, keep their leading ones:
+// line ends with CR LF; fields lose their trailing blanks, keep their leading ones, and go out as
+// the screen shows them: a control character in a card (an escape sequence someone stored) is
+// printed as its symbol, never sent to the printer as a control. The line ends stay controls:
 //
 //   1  (empty)
 //   2  first name, blank, last name
@@ -92,8 +94,8 @@ class LabelRun {
 
 }  // namespace
 
-std::string LabelText(const CardRecord& card) {
-  const std::string lines[6] = {
+std::array<std::string, 6> LabelLines(const CardRecord& card) {
+  return {
       "",
       WithoutTrailingBlanks(card[HEADING2]) + " " + WithoutTrailingBlanks(card[HEADING1]),
       WithoutTrailingBlanks(card[ADDRESS]),
@@ -102,9 +104,6 @@ std::string LabelText(const CardRecord& card) {
       "",
       "",
   };
-  std::string text;
-  for (const std::string& line : lines) text += line + std::string(kLineEnd);
-  return text;
 }
 
 namespace {
@@ -112,9 +111,12 @@ namespace {
 // Shows the card and sends its label; false when the printer refused it.
 bool LabelRun::PrintOne() {
   ShowCard(sv_.pc.console, card_, false);
-  if (!sv_.pc.printer.PrintText(kPort, LabelText(card_))) {
-    result_.end = RunEnd::PrinterFailed;
-    return false;
+  Printer& printer = sv_.pc.printer;
+  for (const std::string& line : LabelLines(card_)) {
+    if (!printer.PrintShown(kPort, line) || !printer.PrintText(kPort, kLineEnd)) {
+      result_.end = RunEnd::PrinterFailed;
+      return false;
+    }
   }
   ++result_.printed;
   return true;

@@ -1,6 +1,7 @@
 // Mailing labels for every card, on the printer.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace corvane {
@@ -11,7 +12,8 @@ struct CardRecord;
 
 void PrintLabels(Services& sv, CardStore& store, CardRecord& CardBuffer);
 
-// The six printer lines of one card's label, each ended by CR LF.
-std::string LabelText(const CardRecord& card);
+// The six lines of one card's label. On the printer each ends with CR LF; what the card holds goes
+// out as the screen shows it, its control characters as their symbols.
+std::array<std::string, 6> LabelLines(const CardRecord& card);
 
 }  // namespace corvane

@@ -302,6 +302,11 @@ void Screen::PrintAt(std::string_view text, int row, int col, int attr) {
   WriteText(view, row, col, text, attr);
 }
 
+void Screen::PrintAtPage(std::string_view text, int row, int col, int attr, int page) {
+  DisplayType();
+  OnPage(pc_.video, retracePort_, page, [&](PageView& view, int) { WriteText(view, row, col, text, attr); });
+}
+
 void Screen::PrintHere(std::string_view text, int attr) {
   DisplayType();
   VideoAdapter& video = pc_.video;

@@ -27,6 +27,8 @@ class Screen {
   std::uint16_t RetracePort() const { return retracePort_; }
 
   void PrintAt(std::string_view text, int row, int col, int attr);
+  // As PrintAt, on a page (-1 the active one).
+  void PrintAtPage(std::string_view text, int row, int col, int attr, int page);
   void PrintHere(std::string_view text, int attr);
   void PrintHerePage(std::string_view text, int attr, int page);
   void PrintHereActive(std::string_view text, int attr);

@@ -3,6 +3,7 @@
 
 #include "platform/pc.h"
 #include "services/devices.h"
+#include "services/edit_field.h"
 #include "services/screen.h"
 #include "services/text_helpers.h"
 
@@ -27,6 +28,8 @@ struct Services {
   // "/NOHI" and "/B" from it.
   std::string commandLine;
   ColourScheme colourScheme;
+  // The entry field kept from one EditField call to the next.
+  EditFieldState editField;
 };
 
 }  // namespace corvane

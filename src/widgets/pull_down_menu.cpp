@@ -34,8 +34,8 @@ constexpr int kMaxItemWidth = 76;  // its frame stays within column 1
 // Alt-digit scan codes 120..129 are positions 1..10 once 119 is taken off. Blanks are no character.
 constexpr std::string_view kAltKeys = "1234567890     QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
 
-constexpr char kEnter[] = "\r";
-constexpr char kEsc[] = "\x1b";
+constexpr char kEnter = '\r';
+constexpr char kEsc = '\x1b';
 
 int LowByte(std::int16_t v) { return static_cast<std::uint16_t>(v) & 0xFF; }
 int HighByte(std::int16_t v) { return static_cast<std::uint16_t>(v) >> 8; }

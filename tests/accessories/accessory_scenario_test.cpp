@@ -3,6 +3,8 @@
 // it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ constexpr auto Text = testing::FrameText;
 constexpr auto Attr = testing::FrameAttr;
 bool CalculatorShown(const Frame& f) { return Text(f, kCalcTop, kCalcLeft + 4, 14) == kCalcTitle; }
 bool CalendarShown(const Frame& f) { return Text(f, kSheetTop + 3, kSheetLeft + 1, 21) == " Su Mo Tu We Th Fr Sa"; }
+bool MemoPadShown(const Frame& f) { return Text(f, 25, 1, 13) == " ESC - Quit  "; }
+std::string FileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 // The rows of a frame, without the status row 20 whose clock runs on.
 std::vector<std::string> StillRows(const Frame& f) {
   std::vector<std::string> rows;
@@ -189,6 +196,82 @@ TEST_F(AccessoryScenario, HelpKeyInsideTheCalculatorEndsItsPrintJob) {
   EXPECT_EQ(Text(shots[1], 1, 4, 3), "|||");
   EXPECT_NE(t.host.PrinterBytes().find("5.00 *\r\n"), std::string::npos);
   EXPECT_EQ(t.host.PrinterJobsEnded(), 1);
+}
+
+// --- the memo pad ---------------------------------------------------------------------------------
+
+TEST_F(AccessoryScenario, F8OverTheMenuGivesItBackAsItWas) {
+  t.Press(scan::kRight).Press(scan::kRight).Press(scan::kDown);  // Look-up, item 2
+  Snap();
+  t.Press(scan::kF8);
+  t.Enter();  // a fresh memo
+  Snap();
+  t.Type("A note.").Esc().Esc();  // not saved
+  Snap();
+  t.Press(scan::kDown);
+  Snap();
+  Loop();
+  ASSERT_EQ(shots.size(), 4u);
+  EXPECT_TRUE(MemoPadShown(shots[1]));
+  EXPECT_EQ(StillRows(shots[2]), StillRows(shots[0]));
+  EXPECT_EQ(shots[2].cursorVisible, shots[0].cursorVisible);
+  EXPECT_EQ(Attr(shots[3], 5, 19), 0x0F) << "Down went on from item 2 to item 3";
+}
+
+TEST_F(AccessoryScenario, MemoPadFromTheUtilitiesMenuSavesAMemo) {
+  t.Press(scan::kLeft).Press(scan::kLeft).Press(scan::kDown).Press(scan::kDown).Enter();  // UTILITIES 3
+  t.Enter();  // *.pad: none yet
+  Snap();
+  t.Type("From the menu.").Esc().Enter().Key(' ');
+  Snap();
+  Loop();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_TRUE(MemoPadShown(shots[0]));
+  EXPECT_EQ(Text(shots[1], 1, 4, 3), "|||");
+  EXPECT_EQ(FileText(dir.path() / "Memopad.pad").substr(0, 16), "From the menu.\r\n");
+}
+
+// The help key abandons the memo pad like any other work, but what was typed is kept in a memo of
+// its own first, and the next use says where.
+TEST_F(AccessoryScenario, HelpKeyInsideTheMemoPadKeepsTheTextInARecoveryMemo) {
+  std::ofstream(dir.path() / "RECOV001.pad") << "someone else's\r\n";
+  t.Press(scan::kF8).Alt('c').Type("NEW").Enter();  // a new name: a fresh memo
+  t.Type("Words not saved yet.");
+  t.Press(scan::kF1);
+  Later();
+  t.Key(' ');  // the help screen, then the menu
+  Snap();
+  t.Press(scan::kF8);
+  Snap();
+  t.Key(' ');  // the notice read
+  t.Alt('c').Type("NEW").Enter().Esc().Esc();
+  Loop();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(Text(shots[0], 1, 4, 3), "|||");
+  EXPECT_EQ(FileText(dir.path() / "RECOV001.pad"), "someone else's\r\n") << "never over another memo";
+  const std::string kept = FileText(dir.path() / "RECOV002.pad");
+  EXPECT_EQ(kept.substr(0, 22), "Words not saved yet.\r\n");
+  std::size_t lines = 0;
+  for (std::size_t at = kept.find("\r\n"); at != std::string::npos; at = kept.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 200u);
+  EXPECT_EQ(Text(shots[1], 1, 1, 42), "YOUR UNSAVED MEMO WAS KEPT AS RECOV002.pad");
+}
+
+TEST_F(AccessoryScenario, F8InsideALookUpLeavesTheTypedTextAndTheLookUpGoesOn) {
+  t.Press(scan::kRight).Press(scan::kRight).Enter();  // Look-up, LAST NAME
+  t.Type("SMI");
+  Snap();
+  t.Press(scan::kF8).Enter().Esc().Esc();
+  Snap();
+  t.Type("TH");
+  Snap();
+  Loop();
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(StillRows(shots[1]), StillRows(shots[0]));
+  EXPECT_EQ(shots[1].cursorRow, shots[0].cursorRow);
+  EXPECT_EQ(shots[1].cursorCol, shots[0].cursorCol);
+  EXPECT_TRUE(shots[1].cursorVisible);
+  EXPECT_EQ(shots[2].cursorCol, shots[0].cursorCol + 2) << "typing goes on where it was";
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST(CardsHelp, EverySubcommandHasItsHelpAndTheStatuses) {
     EXPECT_NE(r.out.find("6  delete was not confirmed"), std::string::npos) << r.out;
   }
   const CommandResult version = RunCards({"--version"});
-  EXPECT_EQ(version.out, "corvane-cards 2.0.0\n");
+  EXPECT_EQ(version.out, "corvane-cards 2.00\n");  // the version of the whole system, as corvane gives it
 }
 
 }  // namespace

@@ -70,6 +70,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"EscErasesTheLine", ZIP, "999\x1b" "123", Padded("123", 10)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The form's prompts edit as a new user expects: the letters go in where the cursor is.
+TEST_F(CardFormsTest, AnAnswerEditedWithTheCursorKeysIsStoredAsEdited) {
+  host.Type("newbiex").Key('\b').Extended(scan::kLeft).Extended(scan::kLeft).Type("Q");
+  Answer({});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_EQ(Text(6, 1, 25), "      Last Name: newbQie ");
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0][HEADING1], Padded("NEWBQIE", 20));
+}
+
+// "€uro ☃" used to be stored as URO without a word: each character the code page lacks is now
+// refused with the error tune as it is typed, so the user hears that it did not go in.
+TEST_F(CardFormsTest, CharactersTheCodePageLacksAreRefusedWithTheTuneAsTheyAreTyped) {
+  host.TypeUtf8("\u20ACuro \u2603");
+  Answer({});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  std::vector<std::pair<int, int>> tones;
+  for (const RecordedTone& t : host.Tones()) tones.emplace_back(t.hz, t.ms);
+  const std::vector<std::pair<int, int>> twice = {{330, 125}, {262, 125}, {330, 125}, {262, 125}};
+  EXPECT_EQ(tones, twice);
+  EXPECT_EQ(Text(6, 1, 22), "      Last Name: uro  ");
+  const std::vector<CardRecord> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0][HEADING1], Padded("URO", 20));
+}
+
 // A new card starts blank: fields left empty in the form do not take the values of the card that
 // the buffer held before.
 TEST_F(CardFormsTest, CreateStartsFromABlankCardWhateverTheBufferHeld) {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "card_store_test_support.h"
 #include "core/program.h"
@@ -219,6 +222,40 @@ TEST(CommandLine, HelpAndVersionAnswerAndEnd) {
   }
 }
 
+// An option the program does not know is refused at once, with one line that names --help and the
+// status of a usage error; the first option of the line decides. The switches are no options.
+TEST(CommandLine, UnknownOptionsAreRefusedWithStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    const char* refused;  // the argument the line names, or nothing
+  } cases[] = {
+      {{"-x"}, 2, "-x"},
+      {{"/B", "--colour"}, 2, "--colour"},
+      {{"-"}, 2, "-"},
+      {{"--"}, 2, "--"},
+      {{"--HELP"}, 2, "--HELP"},
+      {{"-h", "--help"}, 2, "-h"},
+      {{"--version", "-q"}, 0, nullptr},
+      {{"/b", "x-ray", "/NOHI"}, std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("corvane")};
+    for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const auto status = HandleInfoArguments(static_cast<int>(argv.size()), argv.data());
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << c.args.front();
+    if (c.refused) {
+      EXPECT_EQ(err, "corvane: unknown option " + std::string(c.refused) + " (see corvane --help)\n");
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
 // The program in a folder whose card file cannot be used: the splash, then one clear line and a
 // failing status, and the file as it was.
 TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
@@ -239,22 +276,41 @@ TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
   EXPECT_EQ(t.ScreenText(17, 19, 40), "  Loading index files... Please wait... ");
 }
 
+// A whole run of the program in the folder, on the keys scripted in t: false when it ran out of
+// script instead of ending.
+bool RunInFolder(TestRun& t, const StoreFolder& folder, ProgramResult& result) {
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
+  std::filesystem::current_path(old);
+  return !ranOut;
+}
+
 // A whole run: start-up, the menu, Quit by its hot letter. The quit text comes back as the message
 // main() prints once the terminal is given back, so the user still sees it in the shell.
 TEST(ProgramRun, QuitEndsWithStatusZeroAndTheQuitText) {
   StoreFolder folder;
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path());
   TestRun t;
   t.Key('x');                                      // the key prompt
   t.Press(scan::kLeft).Key('r');                   // to " Quit ", then "Return to DOS"
   ProgramResult result{-1, {}};
-  const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
-  std::filesystem::current_path(old);
-  EXPECT_FALSE(ranOut);
+  EXPECT_TRUE(RunInFolder(t, folder, result));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.message, "Program Terminated by user.");
   EXPECT_TRUE(std::filesystem::exists(folder.File()));
+  EXPECT_EQ(t.host.Suspends(), 0);
+}
+
+// Ctrl+Z in the menu suspends the program (the host gives the terminal back) and is no key of the
+// menu's: the run goes on with the next key.
+TEST(ProgramRun, CtrlZSuspendsAndTheRunGoesOn) {
+  StoreFolder folder;
+  TestRun t;
+  t.Key('x').Key('\x1a').Press(scan::kLeft).Key('r');
+  ProgramResult result{-1, {}};
+  EXPECT_TRUE(RunInFolder(t, folder, result));
+  EXPECT_EQ(t.host.Suspends(), 1);
+  EXPECT_EQ(result.message, "Program Terminated by user.");
 }
 
 TEST(StartupFailure, AFolderNamedLikeTheCardFile) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -43,8 +44,9 @@ class Corvane : public CorvaneSession {
     if (!text.empty()) s_.SendLiteral(text);
     s_.SendKeys({"Enter"});
   }
+  bool NewCardForm() { return Menu(1, "Write new record", 'W') && s_.WaitFor("Last Name:"); }
   bool Create(const std::vector<std::string>& answers, int count) {
-    if (!Menu(1, "Write new record", 'W') || !s_.WaitFor("Last Name:")) return false;
+    if (!NewCardForm()) return false;
     for (std::size_t i = 0; i < 9; ++i) Answer(i < answers.size() ? answers[i] : "");
     return s_.WaitFor(" There are  " + std::to_string(count) + "  records in data-base.");
   }
@@ -130,6 +132,66 @@ TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
   ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
   s.SendLiteral("R");
   ExpectQuitEndsTheProgram(s);
+}
+
+// Looks the last name up and leaves the look-up again: true when the card shown holds text.
+bool LookUpShows(Corvane& c, TmuxSession& s, std::string_view answer, std::string_view text) {
+  if (!c.Menu(2, "LAST NAME", 'L') || !s.WaitFor("Which Last Name?")) return false;
+  c.Answer(answer);
+  const bool shown = s.WaitFor("Press <Enter> for next match") && c.Shows(text);
+  s.SendKeys({"Escape"});
+  return shown && c.BackAtMenu();
+}
+
+// A fresh program in a folder of its own, at the first prompt of a new card.
+class CardFormEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    ASSERT_TRUE(c.Start()) << s.Screen();
+    ASSERT_TRUE(c.NewCardForm()) << s.Screen();
+  }
+
+  ProgramFolder dir{"corvane-e2e-form"};
+  Corvane c{dir, CorvaneOptions{.noModem = true}};
+  TmuxSession& s = c.session();
+};
+
+// A new user edits an answer with the cursor keys: the letter goes in where the cursor is, and Ins
+// switches to a block cursor that types over.
+TEST_F(CardFormEndToEnd, AnAnswerIsEditedWithTheCursorKeys) {
+  s.SendLiteral("newbiex");
+  s.SendKeys({"BSpace", "Left", "Left"});
+  s.SendLiteral("Q");
+  ASSERT_TRUE(s.WaitFor("Last Name: newbQie")) << s.Screen();
+  c.Answer("");
+  ASSERT_TRUE(s.WaitFor("First Name:")) << s.Screen();
+  const std::size_t before = s.Raw().size();
+  s.SendLiteral("xnn");
+  s.SendKeys({"Home", "IC"});
+  s.SendLiteral("A");
+  ASSERT_TRUE(s.WaitFor("First Name: Ann")) << s.Screen();
+  EXPECT_NE(s.Raw().find("\x1b[2 q", before), std::string::npos) << "no block cursor after Ins";
+  for (int i = 0; i < 8; ++i) c.Answer("");
+  ASSERT_TRUE(s.WaitFor(" There are  1  records in data-base.")) << s.Screen();
+  EXPECT_TRUE(LookUpShows(c, s, "newb", "NEWBQIE")) << s.Screen();
+  EXPECT_TRUE(LookUpShows(c, s, "newb", "ANN")) << s.Screen();
+}
+
+// Characters code page 437 lacks, typed (or pasted) into a form: each is refused with the bell as
+// it comes, and the answer holds what was taken.
+TEST_F(CardFormEndToEnd, CharactersTheCodePageLacksAreRefusedWithTheBell) {
+  const auto bells = [&] {
+    const std::string raw = s.Raw();
+    return std::count(raw.begin(), raw.end(), '\a');
+  };
+  const auto before = bells();
+  s.SendKeys({"-l", "\u20ACuro \u2603"});
+  ASSERT_TRUE(s.WaitFor("Last Name: uro")) << s.Screen();
+  EXPECT_TRUE(s.WaitUntil([&] { return bells() > before; })) << "no bell";
+  for (int i = 0; i < 9; ++i) c.Answer("");
+  ASSERT_TRUE(s.WaitFor(" There are  1  records in data-base.")) << s.Screen();
+  EXPECT_TRUE(LookUpShows(c, s, "uro", "URO")) << s.Screen();
 }
 
 // The far end of a pseudo-terminal that stands for the modem: what the program sends on the line.

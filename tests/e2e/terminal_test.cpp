@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,89 +13,13 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "support/screen_looks.h"
 #include "support/tmux_session.h"
 
 namespace corvane::testing {
 namespace {
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// One cell as tmux shows it: its text and its SGR look. Colours: -1 default, 0-7, 8-15 bright.
-struct Look {
-  std::string text;
-  int fg = -1, bg = -1;
-  bool bold = false, underline = false, blink = false, reverse = false;
-};
-
-void ApplySgr(Look& state, const std::vector<int>& params) {
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const int p = params[i];
-    if (p == 0) state = Look{};
-    else if (p == 1) state.bold = true;
-    else if (p == 4) state.underline = true;
-    else if (p == 5) state.blink = true;
-    else if (p == 7) state.reverse = true;
-    else if (p == 22) state.bold = false;
-    else if (p == 24) state.underline = false;
-    else if (p == 25) state.blink = false;
-    else if (p == 27) state.reverse = false;
-    else if (p >= 30 && p <= 37) state.fg = p - 30;
-    else if (p == 39) state.fg = -1;
-    else if (p >= 40 && p <= 47) state.bg = p - 40;
-    else if (p == 49) state.bg = -1;
-    else if (p >= 90 && p <= 97) state.fg = p - 90 + 8;
-    else if (p >= 100 && p <= 107) state.bg = p - 100 + 8;
-    else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-      (p == 38 ? state.fg : state.bg) = params[i + 2];
-      i += 2;
-    }
-  }
-}
-
-// The cells of capture-pane -e output. tmux carries the SGR state from one line to the next, so the
-// state runs on through the whole capture.
-std::vector<std::vector<Look>> ParseCapture(const std::vector<std::string>& lines) {
-  std::vector<std::vector<Look>> rows;
-  Look state;
-  for (const std::string& line : lines) {
-    std::vector<Look> row;
-    for (std::size_t i = 0; i < line.size();) {
-      if (line[i] == '\x1b') {
-        if (i + 1 < line.size() && line[i + 1] == '[') {
-          std::size_t j = i + 2;
-          std::vector<int> params;
-          int value = 0;
-          bool any = false;
-          while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';')) {
-            if (line[j] == ';') {
-              params.push_back(any ? value : 0);
-              value = 0;
-              any = false;
-            } else {
-              value = value * 10 + (line[j] - '0');
-              any = true;
-            }
-            ++j;
-          }
-          params.push_back(any ? value : 0);
-          if (j < line.size() && line[j] == 'm') ApplySgr(state, params);
-          i = j + 1;
-        } else {
-          i += 3;  // ESC ( B and the like
-        }
-        continue;
-      }
-      const auto lead = static_cast<unsigned char>(line[i]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      Look cell = state;
-      cell.text = line.substr(i, length);
-      row.push_back(cell);
-      i += length;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 std::string Hex(int v) {
   char buffer[8];
@@ -124,7 +49,9 @@ class Probe {
   std::string Event(const std::function<void()>& send) {
     ++events_;
     send();
-    const std::string prefix = "#" + std::to_string(events_) + " ";
+    std::string prefix = "#";
+    prefix += std::to_string(events_);
+    prefix += ' ';
     std::string shown;
     session_.WaitUntil([&] {
       const auto rows = session_.Capture();
@@ -235,15 +162,29 @@ TEST(Terminal, EightColourTerminalShowsBrightForegroundsBold) {
   });
 }
 
-TEST(Terminal, NoColorShowsTheMonochromeLooks) {
-  ForEachColourPair("xterm-256color", {{"NO_COLOR", "1"}},
-                    [](const Look& cell, int fg, int bg, const std::string& where) {
-                      EXPECT_TRUE(cell.fg < 0 || cell.fg == 7) << where;  // no colours at all
-                      EXPECT_TRUE(cell.bg < 0 || cell.bg == 0) << where;
-                      EXPECT_EQ(cell.bold, fg >= 8) << where;
-                      EXPECT_EQ(cell.reverse, bg == 7) << where;
-                      EXPECT_EQ(cell.underline, bg != 7 && (fg & 7) == 1) << where;
-                    });
+// Without colours the looks follow one rule (cell_style.h): reverse on any background but black,
+// underline on light grey, bold for bright foregrounds, dim for dark grey and for plain colours on
+// black. Under NO_COLOR only the colours go; on a terminal that has none, as vt100 (no dim either:
+// underline stands in for it), the same.
+TEST(Terminal, WithoutColoursTheLooksFollowOneRule) {
+  const struct {
+    const char* term;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool dim;
+  } terminals[] = {{"xterm-256color", {{"NO_COLOR", "1"}}, true}, {"vt100", {}, false}};
+  for (const auto& t : terminals) {
+    ForEachColourPair(t.term, t.env, [&](const Look& cell, int fg, int bg, const std::string& where) {
+      const std::string on = std::string(t.term) + " " + where;
+      const bool dim = fg == 8 || (bg == 0 && fg >= 1 && fg <= 6);
+      EXPECT_EQ(cell.fg, -1) << on;  // no colours at all, not even grey on black
+      EXPECT_EQ(cell.bg, -1) << on;
+      EXPECT_EQ(cell.bold, fg >= 9) << on;
+      EXPECT_EQ(cell.reverse, bg != 0) << on;
+      EXPECT_EQ(cell.dim, t.dim && dim) << on;
+      EXPECT_EQ(cell.underline, bg == 7 || (!t.dim && dim)) << on;
+      EXPECT_FALSE(cell.blink) << on;
+    });
+  }
 }
 
 struct KeyCase {
@@ -373,6 +314,19 @@ TEST(Terminal, MousePointerIsDrawnOverTheCellUnderIt) {
   })) << "the pointer did not invert the cell under it";
 }
 
+// Without colours the pointer's inversion of grey on blue (brown on black) would look as reversed
+// as the cell itself: the pointer's cell is then shown the other way round.
+TEST(Terminal, MousePointerStaysVisibleWithoutColours) {
+  Probe probe("xterm-256color", {{"NO_COLOR", "1"}});
+  ASSERT_TRUE(probe.Ready());
+  EXPECT_EQ(probe.Bytes(MouseReport("xterm-256color", 0, 10, 7, false)), "mouse 10 7 1");
+  ASSERT_TRUE(probe.tmux().WaitUntil([&] {
+    const auto rows = ParseCapture(probe.tmux().CaptureEscapes());
+    return rows.size() > 10 && rows[10].size() > 8 && rows[10][7].text == "7" && !rows[10][7].reverse &&
+           rows[10][6].reverse && rows[10][8].reverse;
+  })) << "the pointer does not show on light grey on blue";
+}
+
 TEST(Terminal, CursorIsPlacedAndInsertAndOverwriteLookDifferent) {
   Probe probe;
   ASSERT_TRUE(probe.Ready());
@@ -484,13 +438,53 @@ TEST(Terminal, StartedInASmallWindowItAsksAndThenShowsTheScreen) {
   EXPECT_EQ(rows[9], "0123456789ABCDEF");
 }
 
-TEST(Terminal, WithoutAUtf8LocaleTheGlyphsStillShow) {
-  Probe probe("xterm-256color", {{"LC_ALL", "C"}, {"LANG", "C"}});
+// CORVANE_UTF8 sends UTF-8 whatever the locale says: all the glyphs, under LC_ALL=C.
+TEST(Terminal, ForcedUtf8ShowsTheGlyphsUnderAnyLocale) {
+  Probe probe("xterm-256color", {{"LC_ALL", "C"}, {"LANG", "C"}, {"CORVANE_UTF8", "1"}});
   ASSERT_TRUE(probe.Ready());
   const auto rows = probe.tmux().Capture();
   ASSERT_GE(rows.size(), 8u);
   EXPECT_EQ(rows[0].rfind(" \u263A\u263B\u2665", 0), 0u) << rows[0];
   EXPECT_NE(rows[5].find("\u2591\u2592\u2593"), std::string::npos) << rows[5];
+}
+
+// Under a locale that is not UTF-8 the terminal gets ASCII only: the frames and blocks from its
+// line-drawing set, the other characters as their closest ASCII. xterm's set has no solid block:
+// ncurses' stand-in takes its place.
+TEST(Terminal, WithoutAUtf8LocaleTheTerminalGetsAsciiAndItsLineDrawingSet) {
+  Probe probe("xterm-256color", {{"LC_ALL", "C"}, {"LANG", "C"}});
+  ASSERT_TRUE(probe.Ready());
+  const auto rows = ParseCapture(probe.tmux().CaptureEscapes());
+  ASSERT_GE(rows.size(), 8u);
+  const struct {
+    int code;
+    const char* text;
+    bool lineDrawing;
+  } cases[] = {{0, " ", false},   {1, "o", false},   {27, "<", false},  {65, "A", false},  {130, "e", false},
+               {176, "a", true},  {179, "x", true},  {196, "q", true},  {201, "l", true},  {205, "q", true},
+               {188, "j", true},  {206, "n", true},  {219, "#", false}, {225, "B", false}, {254, "#", false}};
+  for (const auto& c : cases) {
+    const auto& row = rows[static_cast<std::size_t>(c.code / 32)];
+    ASSERT_GT(row.size(), static_cast<std::size_t>(c.code % 32)) << c.code;
+    const Look& cell = row[static_cast<std::size_t>(c.code % 32)];
+    EXPECT_EQ(cell.text, c.text) << c.code;
+    EXPECT_EQ(cell.lineDrawing, c.lineDrawing) << c.code;
+  }
+  const std::string raw = probe.tmux().Raw();
+  EXPECT_EQ(std::count_if(raw.begin(), raw.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }), 0)
+      << "bytes beyond ASCII were sent";
+}
+
+// LINES and COLUMNS that no terminal can have are ignored: the size comes from the terminal. (At
+// 32767 the screen's copies would take gigabytes; at 32768 the terminal type was refused.)
+TEST(Terminal, SizesNoTerminalCanHaveAreIgnored) {
+  for (const char* size : {"32767", "32768", "0", "-1"}) {
+    Probe probe("xterm-256color", {{"LINES", size}, {"COLUMNS", size}});
+    ASSERT_TRUE(probe.Ready()) << size << "\n" << probe.tmux().Screen();
+    const auto rows = probe.tmux().Capture();
+    ASSERT_GE(rows.size(), 10u);
+    EXPECT_EQ(rows[9], "0123456789ABCDEF") << size;
+  }
 }
 
 TEST(Terminal, StandardInputNotATerminalIsRefusedClearly) {

@@ -164,12 +164,12 @@ TEST(ConsoleTest, LineInputEscLeavesThePromptAndNeverKeepsEsc) {
   EXPECT_EQ(t.CursorRow(), 2);
 }
 
-TEST(ConsoleTest, LineInputThroughTheKeyboardTakesKeyTextsAndIgnoresExtendedKeys) {
+TEST(ConsoleTest, LineInputThroughTheKeyboardTakesKeyTextsAndIgnoresOtherExtendedKeys) {
   TestRun t;
   t.pc.keyboard.SetKeyText(scan::kF9, "*");
   int helps = 0;
   t.pc.keyboard.Trap(scan::kF5, [&] { ++helps; });
-  t.Press(scan::kF9).Press(scan::kLeft).Press(scan::kF5).Type("1").Enter();
+  t.Press(scan::kF9).Press(scan::kPgUp).Press(scan::kF2).Press(scan::kF5).Type("1").Enter();
   std::string answer;
   t.RunUntilEnd([&] { answer = t.pc.console.LineInput(""); });
   EXPECT_EQ(answer, "*1");

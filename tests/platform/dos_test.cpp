@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/card_store_process.h"
 #include "platform/dos.h"
 
 namespace corvane {
@@ -100,6 +101,93 @@ TEST_F(FindFilesTest, ErrorsGiveAnEmptyList) {
   EXPECT_TRUE(dos.FindFiles("sub/").empty());
   Touch("plain");
   EXPECT_TRUE(dos.FindFiles("plain/*.*").empty());  // not a directory
+}
+
+// --- files ---------------------------------------------------------------------------------------
+
+std::string Contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> FolderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FindFilesTest, ReadFileWholeOrNot) {
+  std::ofstream("memo.txt") << "abc";
+  const Dos::FileRead ok = dos.ReadFile("memo.txt", 3);
+  EXPECT_EQ(ok.status, Dos::FileRead::Status::Ok);
+  EXPECT_EQ(ok.bytes, "abc");
+  EXPECT_EQ(dos.ReadFile("memo.txt", 2).status, Dos::FileRead::Status::TooLarge);
+  const Dos::FileRead missing = dos.ReadFile("nothing.txt", 100);
+  EXPECT_EQ(missing.status, Dos::FileRead::Status::Failed);
+  EXPECT_EQ(missing.error, "No such file or directory");
+  fs::create_directory("folder");
+  EXPECT_EQ(dos.ReadFile("folder", 100).status, Dos::FileRead::Status::Failed);
+}
+
+TEST_F(FindFilesTest, ReplaceFileKeepsThePermissionsAndLeavesNothingBehind) {
+  EXPECT_EQ(dos.ReplaceFile("NEW.pad", "first"), "");
+  EXPECT_EQ(Contents("NEW.pad"), "first");
+  fs::permissions("NEW.pad", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dos.ReplaceFile("NEW.pad", "second"), "");
+  EXPECT_EQ(Contents("NEW.pad"), "second");
+  EXPECT_EQ(fs::status("NEW.pad").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"NEW.pad"}));
+}
+
+TEST_F(FindFilesTest, AReplaceThatFailsLeavesTheOldFileAndNoLeftovers) {
+  fs::create_directory("TAKEN.pad");
+  std::ofstream("TAKEN.pad/inside") << "kept";
+  EXPECT_NE(dos.ReplaceFile("TAKEN.pad", "new"), "") << "a folder of that name is not replaced";
+  EXPECT_EQ(Contents("TAKEN.pad/inside"), "kept");
+  EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"TAKEN.pad"}));
+  EXPECT_EQ(dos.ReplaceFile("missing/X.pad", "new"), "No such file or directory");
+}
+
+TEST_F(FindFilesTest, AReplaceInAReadOnlyFolderSaysWhyAndKeepsTheOldFile) {
+  fs::create_directory("locked");
+  std::ofstream("locked/MEMO.pad") << "old";
+  fs::permissions(dir_, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  fs::permissions("locked", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions("locked/MEMO.pad", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const std::string path = (dir_ / "locked" / "MEMO.pad").string();
+  EXPECT_EQ(testing::RunAsOrdinaryUser([&]() -> std::string {
+              const std::string error = Dos().ReplaceFile(path, "new");
+              return error == "Permission denied" ? "" : "the save said [" + error + "]";
+            }),
+            "");
+  EXPECT_EQ(Contents(path), "old");
+  EXPECT_EQ(FolderNames(dir_ / "locked"), (std::vector<std::string>{"MEMO.pad"}));
+}
+
+TEST_F(FindFilesTest, CreateNewFileNeverWritesOverAFile) {
+  bool existed = true;
+  EXPECT_EQ(dos.CreateNewFile("R.pad", "one", existed), "");
+  EXPECT_FALSE(existed);
+  EXPECT_NE(dos.CreateNewFile("R.pad", "two", existed), "");
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(Contents("R.pad"), "one");
+}
+
+TEST_F(FindFilesTest, ExistingSpellingFollowsTheDiskWhenItIsClear) {
+  std::ofstream("NOTES.pad") << "x";
+  fs::create_directory("sub");
+  std::ofstream("sub/Letter.PAD") << "x";
+  std::ofstream("a.pad") << "x";
+  std::ofstream("A.PAD") << "x";
+  EXPECT_EQ(dos.ExistingSpelling("notes.PAD"), "NOTES.pad");
+  EXPECT_EQ(dos.ExistingSpelling("NOTES.pad"), "NOTES.pad");
+  EXPECT_EQ(dos.ExistingSpelling("sub/LETTER.pad"), "sub/Letter.PAD");
+  EXPECT_EQ(dos.ExistingSpelling("A.pad"), "A.pad") << "two files would do: the name as given";
+  EXPECT_EQ(dos.ExistingSpelling("NEW.pad"), "NEW.pad");
+  EXPECT_EQ(Dos::HostPath("C:SUB\\X.PAD"), "SUB/X.PAD");
+  EXPECT_EQ(Dos::HostPath("C:\\SUB\\X.PAD"), "/SUB/X.PAD");
 }
 
 TEST_F(FindFilesTest, CurrentDirectoryAndVersion) {

@@ -1,6 +1,7 @@
 // The keyboard: type-ahead buffer, key texts and the trap rules.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -281,6 +282,84 @@ TEST(KeyboardTest, WaitForKeyLeavesTheKey) {
   t.pc.keyboard.WaitForKey();
   EXPECT_GE(t.host.NowMs(), 2000);
   EXPECT_EQ(t.pc.keyboard.InKey(), "w");
+}
+
+// --- the suspend key ------------------------------------------------------------------------------
+
+constexpr char kCtrlZ = '\x1a';
+constexpr char kCtrlP = '\x10';
+
+TEST(KeyboardSuspend, CtrlZIsAKeyUntilTheSystemTurnsTheSuspendOn) {
+  TestRun t;
+  t.Key(kCtrlZ);
+  EXPECT_EQ(t.pc.keyboard.Read(), (KeyStroke{0x1A, 0x2C}));
+  EXPECT_EQ(t.host.Suspends(), 0);
+}
+
+// The suspend comes when Ctrl+Z reaches the front of the buffer, at a call into the keyboard.
+TEST(KeyboardSuspend, CtrlZSuspendsInItsTurn) {
+  TestRun t;
+  t.pc.keyboard.SuspendOnCtrlZ(true);
+  t.Key('a').Key(kCtrlZ).Key('b');
+  EXPECT_EQ(t.pc.keyboard.Read().ch, 'a');
+  EXPECT_EQ(t.host.Suspends(), 0);
+  EXPECT_EQ(t.pc.keyboard.Read().ch, 'b');
+  EXPECT_EQ(t.host.Suspends(), 1);
+}
+
+// Ctrl+Z never arrives as a key: every way of reading goes on past it to the key behind.
+TEST(KeyboardSuspend, EveryReadGoesOnPastCtrlZ) {
+  const struct {
+    const char* call;
+    std::function<std::string(Keyboard&)> read;
+  } reads[] = {
+      {"Read", [](Keyboard& k) { return std::string(1, static_cast<char>(k.Read().ch)); }},
+      {"InKey", [](Keyboard& k) { return k.InKey(); }},
+      {"Peek", [](Keyboard& k) { return std::string(1, static_cast<char>(k.Peek().value_or(KeyStroke{}).ch)); }},
+      {"Waiting", [](Keyboard& k) { return std::to_string(k.Waiting()); }},
+  };
+  for (const auto& r : reads) {
+    TestRun t;
+    t.pc.keyboard.SuspendOnCtrlZ(true);
+    t.Key(kCtrlZ).Key('c');
+    EXPECT_EQ(r.read(t.pc.keyboard), r.call == std::string("Waiting") ? "1" : "c") << r.call;
+    EXPECT_EQ(t.host.Suspends(), 1) << r.call;
+  }
+}
+
+// NextKeyLiteral, as the editor's Ctrl+P calls it: the key after it is delivered as it is, Ctrl+Z
+// as character 26, also when both were already waiting in the buffer; the key after that suspends
+// again.
+TEST(KeyboardSuspend, TheNextKeyLiteralIsCtrlZItself) {
+  for (const bool typedAhead : {false, true}) {
+    SCOPED_TRACE(typedAhead ? "typed ahead" : "typed one by one");
+    TestRun t;
+    t.pc.keyboard.SuspendOnCtrlZ(true);
+    t.Key(kCtrlP).Key(kCtrlZ).Key(kCtrlZ).Key('x');
+    if (typedAhead) {
+      t.pc.Pump(0);
+      t.pc.Pump(0);
+      ASSERT_EQ(t.pc.keyboard.BufferTail() - t.pc.keyboard.BufferHead(), 4);  // two keys wait
+    }
+    Keyboard& k = t.pc.keyboard;
+    ASSERT_EQ(k.Read().ch, kCtrlP);
+    k.NextKeyLiteral();
+    EXPECT_EQ(k.Read(), (KeyStroke{0x1A, 0x2C}));
+    EXPECT_EQ(t.host.Suspends(), 0);
+    EXPECT_EQ(k.Read().ch, 'x');
+    EXPECT_EQ(t.host.Suspends(), 1);
+  }
+}
+
+TEST(KeyboardSuspend, TheLiteralKeyIsOnlyTheNextOne) {
+  TestRun t;
+  t.pc.keyboard.SuspendOnCtrlZ(true);
+  t.Key('y').Key(kCtrlZ).Key('z');
+  Keyboard& k = t.pc.keyboard;
+  k.NextKeyLiteral();
+  EXPECT_EQ(k.Read().ch, 'y');
+  EXPECT_EQ(k.Read().ch, 'z');
+  EXPECT_EQ(t.host.Suspends(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The Pc: the default adapter, presenting frames, the pointer, the data area and the idle wait.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/test_run.h"
 
 namespace corvane::testing {
@@ -116,6 +119,31 @@ TEST(PcTest, MouseEventsAreNotHeldUpByKeysWaitingForRoom) {
   for (int i = 0; i < 21; ++i) t.pc.Pump(0);
   EXPECT_EQ(t.pc.mouse.ButtonPresses(0).count, 1);
   EXPECT_EQ(t.pc.keyboard.Waiting(), Keyboard::kBufferSize);
+}
+
+// E above middle C, then middle C, a sixteenth note (125 ms at tempo 120) each, from at onwards.
+std::vector<RecordedTone> RefusalTune(std::int64_t at) { return {{330, 125, at}, {262, 125, at + 125}}; }
+
+TEST(PcTest, ACharacterTheCodePageLacksIsRefusedWithTheTuneAndReachesNoRead) {
+  TestRun t;
+  t.host.TypeUtf8("a\u20AC").After(1000).TypeUtf8("b");
+  std::string read;
+  t.RunUntilEnd([&] {
+    for (;;) read += static_cast<char>(t.pc.keyboard.Read().ch);
+  });
+  EXPECT_EQ(read, "ab");
+  EXPECT_EQ(t.host.Tones(), RefusalTune(0));
+}
+
+TEST(PcTest, ARefusedCharacterWaitsItsTurnBehindKeysHeldForRoom) {
+  TestRun t;
+  t.Type(std::string(Keyboard::kBufferSize + 1, 'k'));
+  t.host.TypeUtf8("\u2603");
+  for (int i = 0; i < Keyboard::kBufferSize + 2; ++i) t.pc.Pump(0);
+  EXPECT_TRUE(t.host.Tones().empty());  // the last k has not found room yet, and the snowman is after it
+  EXPECT_EQ(t.pc.keyboard.Read().ch, 'k');
+  EXPECT_EQ(t.pc.keyboard.Waiting(), Keyboard::kBufferSize);  // the last k went in, then the refusal
+  EXPECT_EQ(t.host.Tones(), RefusalTune(0));
 }
 
 TEST(PcTest, TwoRunsAreIndependent) {

@@ -76,5 +76,12 @@ TEST(Cp437Test, MalformedUtf8BecomesQuestionMarks) {
   EXPECT_EQ(Utf8ToCp437("\xE2\x94" "A"), "??A");  // one mark per byte that is no character
 }
 
+TEST(Cp437Test, DecodingCountsWhatThePageLacksApartFromWhatIsNoUtf8) {
+  const Cp437Text t = DecodeUtf8ToCp437("Zo\xC3\xAB \xE2\x82\xAC\xE2\x98\x83 \xFF\xC3");
+  EXPECT_EQ(t.text, "Zo\x89 ?? ??");
+  EXPECT_EQ(t.unmappable, 2);  // the euro sign and the snowman
+  EXPECT_EQ(t.malformed, 2);
+}
+
 }  // namespace
 }  // namespace corvane

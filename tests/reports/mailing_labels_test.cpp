@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 
 #include <fstream>
@@ -64,9 +65,28 @@ TEST_F(LabelsTest, PrintsOneSixLineLabelPerCardInLastNameOrder) {
   EXPECT_TRUE(run.store.AtEnd());
 }
 
-TEST_F(LabelsTest, LabelTextKeepsLeadingBlanksAndDropsTrailingOnes) {
-  EXPECT_EQ(LabelText(MakeCard({"ADAMS", "", "9 OAK AVE", "SALEM", "OR", "97301"})), kAdamsLabel);
-  EXPECT_EQ(LabelText(MakeCard({"LEE", " J", "  2 ELM", "", "", ""})), "\r\n J LEE\r\n  2 ELM\r\n,   \r\n\r\n\r\n");
+TEST_F(LabelsTest, LabelLinesKeepLeadingBlanksAndDropTrailingOnes) {
+  using Lines = std::array<std::string, 6>;
+  EXPECT_EQ(LabelLines(MakeCard({"ADAMS", "", "9 OAK AVE", "SALEM", "OR", "97301"})),
+            (Lines{"", " ADAMS", "9 OAK AVE", "SALEM, OR  97301", "", ""}));
+  EXPECT_EQ(LabelLines(MakeCard({"LEE", " J", "  2 ELM", "", "", ""})), (Lines{"", " J LEE", "  2 ELM", ",   ", "", ""}));
+}
+
+// What a card holds never reaches the printer as a control: an escape sequence that clears a
+// screen, an OSC title sequence ended by BEL, a form feed and a bare line end in the fields go out as
+// the symbols the screen shows for them. The label's own line ends stay CR LF.
+TEST_F(LabelsTest, ControlCharactersOfACardArePrintedAsTheScreenShowsThem) {
+  Add({"\x1b[2JEVIL", "\x1b]0;owned\x07", "1\fMAIN\rST", "TOWN\x7f", "S\x01", "9"});
+  host.Key(' ');
+  host.After(1000).Key('n');
+  ASSERT_TRUE(Labels());
+  const std::string& text = host.PrinterText(0);
+  EXPECT_EQ(text, "\r\n\u2190]0;owned\u2022 \u2190[2JEVIL\r\n1\u2640MAIN\u266AST\r\nTOWN\u2302, S\u263A  9\r\n\r\n\r\n");
+  std::string controls;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) controls += c;
+  }
+  EXPECT_EQ(controls, "\r\n\r\n\r\n\r\n\r\n\r\n");
 }
 
 TEST_F(LabelsTest, ReadyScreenThenTheRunScreenWithTheCardBeingPrinted) {

@@ -156,6 +156,11 @@ TEST(ScreenPrint, AtTheCursorOfEachPage) {
   run.screen().PrintAt("z", 1, 1, 0x07);  // page 0 whatever page is active
   EXPECT_EQ(run.CharAt(1, 1, 0), 'z');
   EXPECT_NE(run.CharAt(1, 1, 2), 'z');
+  run.screen().PrintAtPage("q", 2, 3, 0x07, -1);  // the active page, at a given cell
+  EXPECT_EQ(run.CharAt(2, 3, 2), 'q');
+  EXPECT_NE(run.CharAt(2, 3, 0), 'q');
+  run.screen().PrintAtPage("w", 2, 4, 0x07, 0);
+  EXPECT_EQ(run.CharAt(2, 4, 0), 'w');
 
   EXPECT_EQ(video.CursorRow(2), 9);
   EXPECT_EQ(video.CursorCol(2), 19);
@@ -168,6 +173,7 @@ TEST(ScreenPrint, APageTheAdapterLacksIsLeftAlone) {
   run.Fill('.', 0x07);
   const auto before = run.pc.video.PageCells(0);
   run.screen().PrintHerePage("abc", 0x07, 3);
+  run.screen().PrintAtPage("abc", 1, 1, 0x07, 3);
   run.screen().ClearArea(1, 1, 25, 80, 0x70, 5);
   run.screen().DrawBoxPage(1, 1, 5, 5, 1, 0x70, 255);  // only -1 itself is the active page here
   EXPECT_EQ(run.pc.video.PageCells(0), before);
@@ -182,6 +188,7 @@ TEST(ScreenPrint, ServicesNeitherMoveTheCursorNorChangeTheConsoleColours) {
   const std::uint8_t colours = run.pc.console.Attr();
   Screen& s = run.screen();
   s.PrintAt("text", 2, 2, 0x70);
+  s.PrintAtPage("text", 2, 2, 0x70, -1);
   s.PrintHere("text", 0x70);
   s.PrintHereActive("text", 0x70);
   s.PaintArea(1, 1, 5, 5, 0x20);

@@ -14,11 +14,11 @@ namespace {
 TmuxOptions Options(const ProgramFolder& folder, const CorvaneOptions& options) {
   std::string command = ShellQuote(options.program);
   if (!options.exitLine.empty()) command += "; echo \"" + options.exitLine + " status=$?\"; exec sleep 60";
-  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::pair<std::string, std::string>> env = options.env;
   if (!options.printer.empty()) env.emplace_back("CORVANE_LPT1", options.printer.string());
   if (options.noModem) env.emplace_back("CORVANE_COM1", (folder.path() / "no-modem").string());
   if (!options.modem.empty()) env.emplace_back("CORVANE_COM1", options.modem);
-  return {.command = command, .workDir = folder.path().string(), .env = env};
+  return {.command = command, .term = options.term, .workDir = folder.path().string(), .env = env};
 }
 
 }  // namespace

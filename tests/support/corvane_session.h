@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/tmux_session.h"
 
@@ -48,6 +50,9 @@ struct CorvaneOptions {
   // When set, the pane writes "<exitLine> status=N" once the program has ended, and stays.
   std::string exitLine{};
   std::string program = CorvaneProgram();
+  // The terminal type, and more environment (NO_COLOR, LANG ...), for the program.
+  std::string term = "xterm-256color";
+  std::vector<std::pair<std::string, std::string>> env{};
 };
 
 // One run of the program in the folder.

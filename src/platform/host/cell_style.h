@@ -10,8 +10,20 @@
 //   1 + bg * 16 + fg, the bright foregrounds as the terminal's colours 8-15.
 // - 8 colours: 64 pairs, bright foregrounds shown bold. Pair 0 is the terminal's default, made grey
 //   on black, so the pair of ANSI fg f and bg b is b * 8 + f with 0 and 7 swapped in f.
-// - monochrome: the monochrome adapter's looks: normal, bold (bright), underline (foreground 1),
-//   reverse (background 7).
+// - monochrome (a terminal without colours, or NO_COLOR): the terminal's own attributes, by one rule
+//   that keeps apart the attributes the screens put side by side (the menu bar 0x17 and its
+//   highlight 0x07, the hot letters 0x0F and 0x02 on that highlight, the look-up's prompt 0x1F and
+//   typed text 0x0A, the calendar's days 0x3F and today 0x73, the file list's names 0x70 and its
+//   highlight 0x17, a message box 0x70 on a card 0x1F and its shadow 0x08):
+//     reverse    the background is not black: text on a field shows reversed, so a highlight on
+//                black stands out of a coloured bar, box or card;
+//     underline  the background is light grey: the grey fields (entry fields, lists, the boxes of
+//                the monochrome set, the calendar's today) apart from the coloured ones;
+//     bold       the foreground is bright (9-15);
+//     dim        the foreground is dark grey (8), or a plain colour (1-6) on black;
+//     blink      bit 7.
+//   Where the terminal lacks one of them (terminfo), a stand-in it has takes its place: dim and
+//   underline stand in for each other, standout for reverse.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +37,13 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct CellStyle {
   int pair = 0;
-  bool bold = false, underline = false, reverse = false, blink = false;
+  bool bold = false, underline = false, reverse = false, blink = false, dim = false, standout = false;
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+// The attributes a terminal offers (its terminfo: bold, smul, rev, blink, dim, smso).
+struct OfferedLooks {
+  bool bold = true, underline = true, reverse = true, blink = true, dim = true, standout = true;
 };
 
 struct PairColours {
@@ -37,11 +54,21 @@ struct PairColours {
 // The depth to use for a terminal with this many colours and pairs (and NO_COLOR or no colours).
 ColourDepth DepthFor(bool hasColours, int colours, int pairs, bool noColour);
 
-CellStyle StyleOf(std::uint8_t attr, ColourDepth depth);
+// The look of an attribute byte at a depth, on a terminal that offers these attributes (only the
+// monochrome looks depend on them).
+CellStyle StyleOf(std::uint8_t attr, ColourDepth depth, const OfferedLooks& offered = {});
 
-// The terminal's cursor style (DECSCUSR) for the adapter's cursor scan lines: a cursor that starts
-// in the upper half of the cell (insert mode's tall cursor) is a block (2), the usual low one an
-// underline (4), so insert and overwrite look different.
+// The look of the mouse pointer's cell: shown is the cell as the pointer's masks make it, under the
+// cell beneath the pointer. Where the two would look alike (without colours the masks' change of
+// the colours may not show: grey on blue and brown on black are both reversed), the pointer's cell
+// is reversed once more, so the pointer stays visible.
+CellStyle PointerStyleOf(std::uint16_t shown, std::uint16_t under, ColourDepth depth, const OfferedLooks& offered = {});
+
+// The terminal's cursor style (DECSCUSR) for the adapter's cursor scan lines: a cursor that covers
+// at least half of the lines from the cell's top down to its end line (a tall cursor, whatever the
+// adapter's cell height: 3-7 or 0-7 on colour, 6-13 or 0-13 on monochrome) is a block (2), a low
+// one (6-7, 12-13, 11-12) an underline (4), so the insert and overwrite cursors of each input look
+// different on the terminal.
 int CursorStyleFor(std::uint8_t start, std::uint8_t end);
 
 // The pairs to initialise for a depth (none for monochrome; pair 0 is never in the list).

@@ -135,27 +135,25 @@ std::optional<DecodedKey> DecodeKeyCode(int code, const CursesKeys& k) {
   return std::nullopt;
 }
 
-std::optional<DecodedKey> DecodeCharacter(std::uint32_t ch) {
-  if (ch == 0x7F) return DecodedKey{PlainKey('\b'), false};  // the Backspace key of most terminals
-  if (ch < 0x80) return DecodedKey{PlainKey(static_cast<char>(ch)), false};
-  // Typed text beyond ASCII: the code page's byte, as if typed by its code (no key of its own).
-  const int code = UnicodeToCp437(static_cast<char32_t>(ch));
-  if (code <= 0) return std::nullopt;
-  return DecodedKey{KeyStroke{static_cast<std::uint8_t>(code), 0}, false};
-}
-
 // Alt with a character: the letter and digit rows have PC codes of their own, as do - and =.
 DecodedKey AltCharacter(std::uint32_t ch) {
   const char c = ch < 0x80 ? static_cast<char>(ch) : '\0';
   if (scan::AltLetter(c) != 0 || scan::AltDigit(c) != 0) return {AltKey(c), true};
   if (c == '-') return {ExtendedKey(0x82), true};
   if (c == '=') return {ExtendedKey(0x83), true};
-  const auto plain = DecodeCharacter(ch);
-  if (!plain) return {PlainKey('\x1b'), false};
-  return {plain->key, true};
+  return {DecodeTypedCharacter(ch).key, true};
 }
 
 }  // namespace
+
+DecodedKey DecodeTypedCharacter(std::uint32_t ch) {
+  if (ch == 0x7F) return {PlainKey('\b'), false};  // the Backspace key of most terminals
+  if (ch < 0x80) return {PlainKey(static_cast<char>(ch)), false};
+  // Typed text beyond ASCII: the code page's byte, as if typed by its code (no key of its own).
+  const int code = ch <= 0x10FFFF ? UnicodeToCp437(static_cast<char32_t>(ch)) : -1;
+  if (code < 0) return {KeyStroke{}, false, true};
+  return {KeyStroke{static_cast<std::uint8_t>(code), 0}, false};
+}
 
 DecodedKey NamedKeyStroke(NamedKey key, int modifiers) {
   const PcCodes& c = kPcCodes[static_cast<int>(key)];
@@ -174,7 +172,7 @@ std::vector<KeySequence> KeySequences() {
 
 std::optional<DecodedKey> DecodeToken(InputToken token, const CursesKeys& keys) {
   if (token.keyCode) return DecodeKeyCode(static_cast<int>(token.value), keys);
-  return DecodeCharacter(token.value);
+  return DecodeTypedCharacter(token.value);
 }
 
 EscapeDecision DecodeAfterEscape(std::optional<InputToken> next, const CursesKeys& keys) {
@@ -191,6 +189,8 @@ EscapeDecision DecodeAfterEscape(std::optional<InputToken> next, const CursesKey
     return {DecodedKey{key->key, true}, true};
   }
   if (next->value == 0x1B) return {esc, false};  // two Escs: the second is a key of its own
+  // Esc before a character the page lacks: the Esc stands, and the character is refused on its own.
+  if (DecodeTypedCharacter(next->value).unrepresentable) return {esc, false};
   if (next->value == '[' || next->value == 'O') {
     return {AltCharacter(next->value), true, static_cast<char>(next->value)};
   }

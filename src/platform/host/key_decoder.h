@@ -35,6 +35,8 @@ struct InputToken {
 struct DecodedKey {
   KeyStroke key;
   bool alt = false;
+  // A character code page 437 cannot hold: no keystroke (key is empty), to be refused as typed.
+  bool unrepresentable = false;
   friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
@@ -76,6 +78,9 @@ std::vector<KeySequence> KeySequences();
 
 // The keystroke for a token other than Esc; nothing for a token that is no PC key.
 std::optional<DecodedKey> DecodeToken(InputToken token, const CursesKeys& keys);
+// The keystroke for a typed character (a Unicode scalar): ASCII as its key, DEL as Backspace, the
+// rest of code page 437 as that byte typed by its code, anything else unrepresentable.
+DecodedKey DecodeTypedCharacter(std::uint32_t ch);
 
 // After an Esc character: next is what a read without waiting gave (nothing: no input waiting). Esc
 // then a whole key is that key typed with Alt (the terminal's meta-sends-escape), with the PC's Alt

@@ -6,7 +6,8 @@
 // "|command" destination starts the command under /bin/sh for each job with its standard input on
 // a pipe; its standard output and error go to /dev/null, because the terminal is showing the
 // program's screen. Each byte is code page 437 and is written at once as UTF-8, so an error shows in
-// the status of the byte that met it.
+// the status of the byte that met it: a control byte as that control (the system's own line ends and
+// form feeds), or, written as shown, as the glyph the screen shows for it.
 //
 // SIGPIPE: a command that exits before its input is written would raise SIGPIPE. It is blocked
 // around each write and a pending one consumed, so the program sees EPIPE instead of dying, and no
@@ -46,9 +47,11 @@ bool OnPath(const char* name) {
   std::string_view rest(path);
   while (true) {
     const auto colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
+    std::string_view dir = rest.substr(0, colon);
+    if (dir.empty()) dir = ".";  // an empty entry stands for the current folder
+    std::string candidate(dir);
+    candidate += '/';
+    candidate += name;
     struct stat st {};
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
@@ -161,6 +164,16 @@ PrinterSink::PrinterSink(std::string destination) : impl_(std::make_unique<Impl>
 PrinterSink::~PrinterSink() { EndJob(); }
 
 std::uint8_t PrinterSink::Write(std::uint8_t byte, std::int64_t nowMs) {
+  const char raw = static_cast<char>(byte);
+  return Send(Cp437ToUtf8(std::string_view(&raw, 1)), nowMs);
+}
+
+std::uint8_t PrinterSink::WriteShown(std::uint8_t code, std::int64_t nowMs) {
+  const char raw = static_cast<char>(code);
+  return Send(Cp437GlyphsToUtf8(std::string_view(&raw, 1)), nowMs);
+}
+
+std::uint8_t PrinterSink::Send(std::string_view utf8, std::int64_t nowMs) {
   Impl& p = *impl_;
   if (p.kind == Impl::Kind::None) return p.status;
   if (p.fd < 0 && !p.StartJob()) {
@@ -168,8 +181,7 @@ std::uint8_t PrinterSink::Write(std::uint8_t byte, std::int64_t nowMs) {
     p.status = kWriteFailed;
     return p.status;
   }
-  const char raw = static_cast<char>(byte);
-  if (!WriteAll(p.fd, Cp437ToUtf8(std::string_view(&raw, 1)))) {
+  if (!WriteAll(p.fd, utf8)) {
     p.Finish();
     p.status = kWriteFailed;
     return p.status;

@@ -21,6 +21,8 @@ class PrinterSink {
 
   // Sends one byte; the status byte after it (0x90 ready; an error sets time-out and I/O error).
   std::uint8_t Write(std::uint8_t byte, std::int64_t nowMs);
+  // Sends the glyph the screen shows for a code, a control code's symbol included.
+  std::uint8_t WriteShown(std::uint8_t code, std::int64_t nowMs);
   std::uint8_t Status() const;
   // The job from here to EndJob is the system's own (a report, a tape): no idle end.
   void BeginJob();
@@ -31,6 +33,8 @@ class PrinterSink {
   struct Impl;
 
  private:
+  std::uint8_t Send(std::string_view utf8, std::int64_t nowMs);
+
   std::unique_ptr<Impl> impl_;
 };
 

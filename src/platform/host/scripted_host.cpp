@@ -7,6 +7,7 @@
 // timeout. Asking for input with nothing left in the script ends the run with EndOfScript.
 #include "platform/host/scripted_host.h"
 
+#include "platform/host/key_decoder.h"
 #include "platform/host/printer_sink.h"
 #include "platform/host/serial_line.h"
 
@@ -40,6 +41,7 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
 
 struct ScriptedHost::PrinterState {
   std::string bytes;
+  std::string text;  // the same in UTF-8
   std::uint8_t status = printer_status::kReady;
   int failAfter = -1;  // bytes still accepted before failStatus takes over; -1 none
   std::uint8_t failStatus = 0;
@@ -92,6 +94,18 @@ ScriptedHost& ScriptedHost::Type(std::string_view cp437) {
   return *this;
 }
 
+ScriptedHost& ScriptedHost::TypeUtf8(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::optional<char32_t> u = DecodeUtf8(utf8, i);
+    const DecodedKey key = u ? DecodeTypedCharacter(*u) : DecodedKey{KeyStroke{}, false, true};
+    HostEvent event;
+    event.kind = key.unrepresentable ? HostEvent::Kind::Unrepresentable : HostEvent::Kind::Key;
+    event.key = key.key;
+    Push(event);
+  }
+  return *this;
+}
+
 ScriptedHost& ScriptedHost::Mouse(int row, int col, int buttons) {
   HostEvent event;
   event.kind = HostEvent::Kind::Mouse;
@@ -120,6 +134,11 @@ std::string ScriptedHost::Row(int row) const {
 const std::string& ScriptedHost::PrinterBytes(int port) const {
   const PrinterState* lpt = FindLpt(port);
   return lpt != nullptr ? lpt->bytes : none_;
+}
+
+const std::string& ScriptedHost::PrinterText(int port) const {
+  const PrinterState* lpt = FindLpt(port);
+  return lpt != nullptr ? lpt->text : none_;
 }
 
 int ScriptedHost::PrinterJobsBegun(int port) const {
@@ -255,12 +274,18 @@ void ScriptedHost::Present(const Frame& frame) {
 
 void ScriptedHost::Tone(int hz, int ms) { tones_.push_back({hz, ms, now_}); }
 
-std::uint8_t ScriptedHost::PrinterWrite(int port, std::uint8_t byte) {
+std::uint8_t ScriptedHost::PrinterWrite(int port, std::uint8_t byte) { return WritePrinter(port, byte, false); }
+
+std::uint8_t ScriptedHost::PrinterWriteShown(int port, std::uint8_t code) { return WritePrinter(port, code, true); }
+
+std::uint8_t ScriptedHost::WritePrinter(int port, std::uint8_t byte, bool shown) {
   PrinterState& lpt = Lpt(port);
-  if (lpt.sink) return lpt.sink->Write(byte, now_);
+  if (lpt.sink) return shown ? lpt.sink->WriteShown(byte, now_) : lpt.sink->Write(byte, now_);
   lpt.Settle();
   if (!printer_status::IsReady(lpt.status)) return lpt.status;
-  lpt.bytes += static_cast<char>(byte);
+  const char c = static_cast<char>(byte);
+  lpt.bytes += c;
+  lpt.text += shown ? Cp437GlyphsToUtf8(std::string_view(&c, 1)) : Cp437ToUtf8(std::string_view(&c, 1));
   if (lpt.failAfter > 0) --lpt.failAfter;
   return lpt.status;
 }

@@ -48,6 +48,9 @@ class ScriptedHost : public Host {
   ScriptedHost& Extended(std::uint8_t scanCode);  // an extended key (arrows, F-keys ...)
   ScriptedHost& Alt(char letterOrDigit);
   ScriptedHost& Type(std::string_view cp437);   // one plain key per character
+  // Text typed on a UTF-8 terminal, one character at a time, decoded as the terminal host decodes
+  // it: a character code page 437 lacks (or a malformed byte) arrives as an Unrepresentable event.
+  ScriptedHost& TypeUtf8(std::string_view utf8);
   ScriptedHost& Enter() { return Key('\r'); }
   ScriptedHost& Esc() { return Key('\x1b'); }
   ScriptedHost& Mouse(int row, int col, int buttons);  // 0-based cell, buttons after the event
@@ -65,12 +68,18 @@ class ScriptedHost : public Host {
   // The characters of a presented row (0-based), as code page 437 text of 80 characters.
   std::string Row(int row) const;
   const std::vector<RecordedTone>& Tones() const { return tones_; }
-  // Bytes sent to a printer port (for ports not sent to a real destination).
+  // Bytes sent to a printer port (for ports not sent to a real destination), the codes written as
+  // shown among them.
   const std::string& PrinterBytes(int port = 0) const;
+  // The same output as the terminal host sends it, in UTF-8: a control byte as the control, a code
+  // written as shown as its glyph.
+  const std::string& PrinterText(int port = 0) const;
   int PrinterJobsBegun(int port = 0) const;
   int PrinterJobsEnded(int port = 0) const;
   const std::string& SerialBytes(int port = 0) const;
   bool SerialIsOpen(int port = 0) const;
+  // How often the system asked to be suspended (the suspend key).
+  int Suspends() const { return suspends_; }
 
   // --- set-up -------------------------------------------------------------------------------------
   void SetLocal(LocalTime t) { localBase_ = t; }  // the local time at virtual 0; it runs on from there
@@ -92,12 +101,15 @@ class ScriptedHost : public Host {
   void Present(const Frame& frame) override;
   void Tone(int hz, int ms) override;
   std::uint8_t PrinterWrite(int port, std::uint8_t byte) override;
+  std::uint8_t PrinterWriteShown(int port, std::uint8_t code) override;
   std::uint8_t PrinterStatus(int port) override;
   void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;
+  // Counts the request; a scripted run has no terminal to give back.
+  void Suspend() override { ++suspends_; }
 
  private:
   struct Item {
@@ -112,6 +124,7 @@ class ScriptedHost : public Host {
   const SerialState* FindCom(int port) const;
   ScriptedHost& Push(std::variant<HostEvent, CheckFn> what);
   void EndIdlePrinterJobs();  // printer destinations end a job left idle, as the terminal host's do
+  std::uint8_t WritePrinter(int port, std::uint8_t byte, bool shown);
 
   HostCaps caps_;
   std::int64_t now_ = 0;
@@ -119,6 +132,7 @@ class ScriptedHost : public Host {
   std::deque<Item> script_;
   Frame presented_{};
   int presents_ = 0;
+  int suspends_ = 0;
   std::vector<RecordedTone> tones_;
   LocalTime localBase_{};
   std::map<int, std::shared_ptr<PrinterState>> lpt_;

@@ -3,12 +3,22 @@
 // Screen model: `shown` is our copy of what the terminal shows (the cells of the last presented
 // frame, pointer applied). Present writes only the cells that differ from it into ncurses' window,
 // and ncurses sends only what differs from its own picture, so a one-cell change costs a few dozen
-// bytes. While the terminal is smaller than 80 x 25 the window holds a one-line request instead and
-// `shown` is invalid; when it is large enough again the last frame is drawn whole.
+// bytes. While the terminal is smaller than 80 x 25 the window holds a request for a larger one
+// instead and `shown` is invalid; when it is large enough again the last frame is drawn whole.
+//
+// Characters: under a UTF-8 locale (or CORVANE_UTF8) every cell is its code page 437 glyph in
+// Unicode; under any other locale the terminal is sent ASCII only, the frames and blocks from its
+// line-drawing set (ascii_glyphs.h). Without colours (or under NO_COLOR) the attribute bytes become
+// the terminal's own attributes, as far as its terminfo offers them (cell_style.h).
 //
 // Input model: every wait is poll() on the input descriptor with the time left, then a drain of
 // ncurses without waiting (ncurses may hold bytes that poll no longer sees). Tokens become PC
-// keystrokes through the pure tables of key_decoder; events wait in `queue` until the system asks.
+// keystrokes through the pure tables of key_decoder; events wait in `queue` until the system asks,
+// and while the window is too small they wait there in order, so nothing is acted on blind.
+//
+// Suspending (the system's suspend key): Leave() gives the terminal back as Restore() does, the
+// process group stops on SIGTSTP, and on the way back Resume() takes the terminal again and draws
+// the last frame whole.
 //
 // Restoring the terminal: Restore() (and the destructor) on the normal way out; on SIGTERM, SIGHUP
 // and SIGINT a handler writes bytes prepared at open time (with write(), the only output that is
@@ -34,10 +44,12 @@
 #include <ctime>
 #include <deque>
 
+#include "platform/host/ascii_glyphs.h"
 #include "platform/host/cell_style.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/printer_sink.h"
 #include "platform/host/serial_line.h"
+#include "platform/host/terminal_environment.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -56,6 +68,7 @@ namespace {
 constexpr std::int64_t kBeepGapMs = 200;
 constexpr int kModemWaitMs = 2000;
 constexpr const char* kTooSmall = "Please make this window at least 80 columns by 25 rows.";
+constexpr const char* kTooSmallHeld = "What you type or click meanwhile waits until then.";
 constexpr const char* kMouseOn = "\x1b[?1002h";
 constexpr const char* kSgrMouseOn = "\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -118,6 +131,25 @@ void RemoveSignalHandlers() {
   for (const int sig : kCrashSignals) sigaction(sig, &g_previous[sig], nullptr);
 }
 
+// Job control: SIGTSTP to the whole process group, as the terminal's suspend character sends it
+// (the printer's spooler stops with the program), with its default action for the moment, since
+// ncurses may have a handler of its own on it. The stop happens before kill returns; the call
+// returns once the shell continues the group. A group that no shell controls (an orphaned one)
+// is never stopped: the kernel discards the signal and the call returns at once.
+void StopAsTheSuspendCharacterWould() {
+  struct sigaction stop {}, previous {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &previous);
+  sigset_t tstp, old;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &old);
+  kill(0, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
+}
+
 // --- terminal set-up helpers ----------------------------------------------------------------------
 
 bool CodesetIsUtf8() {
@@ -125,13 +157,26 @@ bool CodesetIsUtf8() {
   return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
 }
 
-// The glyphs need a UTF-8 locale: the user's, else C.UTF-8 for the character type alone.
-bool EnsureUtf8Locale(std::string& error) {
+// The locale decides what the terminal is sent: UTF-8 under a UTF-8 locale, else ASCII and the
+// terminal's line-drawing set. CORVANE_UTF8 forces UTF-8 (C.UTF-8 for the character type alone) for
+// a terminal that decodes it whatever the locale says. False, with error set, when it is forced and
+// no UTF-8 locale is available.
+bool ChooseCharacterSet(bool& utf8, std::string& error) {
   std::setlocale(LC_ALL, "");
-  if (CodesetIsUtf8()) return true;
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") && CodesetIsUtf8()) return true;
-  error = "no UTF-8 locale is available: set LANG or LC_ALL to a UTF-8 locale (for example C.UTF-8)";
-  return false;
+  utf8 = CodesetIsUtf8();
+  if (utf8 || !ForcesUtf8(std::getenv(kForceUtf8Variable))) return true;
+  utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") && CodesetIsUtf8();
+  if (!utf8) error = std::string(kForceUtf8Variable) + " is set, but no UTF-8 locale is available (C.UTF-8)";
+  return utf8;
+}
+
+// A LINES or COLUMNS that no terminal can have is taken out of the environment before ncurses reads
+// it, so the size comes from the terminal instead.
+void DropUnusableSizeVariables() {
+  for (const char* name : {"LINES", "COLUMNS"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && !UsableSizeVariable(value)) unsetenv(name);
+  }
 }
 
 // A string capability of the current terminal, or empty.
@@ -195,7 +240,9 @@ struct TerminalHost::Impl {
   bool active = false;
   bool signals = false;
 
+  bool utf8 = true;  // else ASCII and the line-drawing set
   ColourDepth depth = ColourDepth::Mono;
+  OfferedLooks looks;  // the attributes the terminal has, for the looks without colour
   bool mouseOn = false;
   CursesKeys keys = TheCursesKeys();
   MouseTracker mouse;
@@ -221,8 +268,11 @@ struct TerminalHost::Impl {
   void SetUpColours();
   void Emit(const std::string& bytes);
   void SetUpMouse();
+  bool StartMouseReports();
   void PrepareSignalRestore(const termios* modes);
   void Restore();
+  void Leave();
+  void Resume();
 
   std::int64_t Now() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -237,10 +287,13 @@ struct TerminalHost::Impl {
   void Push(const DecodedKey& key);
   void WaitInput(std::int64_t ms);
   void Service();
+  // Input is handed to the system only while its screen shows: while the window is too small,
+  // keys and mouse events wait in the queue, in order.
+  bool Deliverable() const { return !tooSmall && !queue.empty(); }
 
   // Output.
   void Draw(const Frame& frame);
-  void PutCell(int row, int col, Cell cell);
+  void PutCell(int row, int col, Cell cell, const CellStyle& style);
   void PlaceCursor(const Frame& frame);
   void EmitCursorStyle(const Frame& frame);
   void CheckSize();
@@ -303,8 +356,14 @@ bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string
 void TerminalHost::Impl::SetUpColours() {
   const char* noColour = std::getenv("NO_COLOR");
   const bool hasColours = has_colors();
-  if (hasColours) start_color();
-  depth = DepthFor(hasColours, hasColours ? COLORS : 0, hasColours ? COLOR_PAIRS : 0, noColour && *noColour);
+  depth = DepthFor(hasColours, hasColours ? tigetnum("colors") : 0, hasColours ? tigetnum("pairs") : 0,
+                   noColour && *noColour);
+  // Without colours ncurses must not start them: it would send grey on black with every change.
+  if (depth != ColourDepth::Mono) start_color();
+  const attr_t offered = termattrs();
+  looks = {.bold = (offered & A_BOLD) != 0, .underline = (offered & A_UNDERLINE) != 0,
+           .reverse = (offered & A_REVERSE) != 0, .blink = (offered & A_BLINK) != 0, .dim = (offered & A_DIM) != 0,
+           .standout = (offered & A_STANDOUT) != 0};
   // Eight colours: pair 0 is grey on black and stands for that attribute. Otherwise every cell has
   // a pair of its own, and pair 0 may be the terminal's default colours: ncurses then resets to it
   // with one short sequence after each update instead of also setting grey on black again.
@@ -318,14 +377,17 @@ void TerminalHost::Impl::SetUpColours() {
 // Mouse reports where the terminal has them: press, release and drag (1002); the SGR form (1006)
 // only where the terminal description expects it, since ncurses decodes the form kmous names.
 void TerminalHost::Impl::SetUpMouse() {
-  const std::string kmous = Capability("kmous");
-  if (kmous.empty()) return;
-  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
+  if (Capability("kmous").empty()) return;
+  mouseOn = StartMouseReports();
+}
+
+bool TerminalHost::Impl::StartMouseReports() {
+  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return false;
   mouseinterval(0);
   wnoutrefresh(stdscr);
   doupdate();
-  Emit(kmous == "\x1b[<" ? std::string(kMouseOn) + kSgrMouseOn : std::string(kMouseOn));
-  mouseOn = true;
+  Emit(Capability("kmous") == "\x1b[<" ? std::string(kMouseOn) + kSgrMouseOn : std::string(kMouseOn));
+  return true;
 }
 
 // Bytes of our own for the terminal, sent after what ncurses has flushed (putp would write to the
@@ -352,6 +414,15 @@ void TerminalHost::Impl::PrepareSignalRestore(const termios* modes) {
 void TerminalHost::Impl::Restore() {
   if (!active) return;
   active = false;
+  Leave();
+  if (g_signalRestore.outFd == fileno(out)) g_signalRestore.armed = 0;
+  if (signals) RemoveSignalHandlers();
+  signals = false;
+}
+
+// The terminal as the shell expects it: mouse reports off, the cursor shown in its usual shape,
+// the program's screen left (endwin).
+void TerminalHost::Impl::Leave() {
   set_term(screen);
   if (mouseOn) mousemask(0, nullptr);
   wnoutrefresh(stdscr);
@@ -361,9 +432,20 @@ void TerminalHost::Impl::Restore() {
   endwin();
   std::fflush(out);
   Emit(Capability("cnorm"));  // ncurses skips it when it thinks the cursor is already shown
-  if (g_signalRestore.outFd == fileno(out)) g_signalRestore.armed = 0;
-  if (signals) RemoveSignalHandlers();
-  signals = false;
+}
+
+// Back from Leave: the program's modes and screen (the first update after endwin sets them again),
+// the mouse, and every cell drawn anew, since the shell has used the terminal meanwhile.
+void TerminalHost::Impl::Resume() {
+  set_term(screen);
+  werase(stdscr);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (mouseOn) StartMouseReports();
+  cursorState = -1;
+  cursorStyle = -1;
+  shownValid = false;
+  CheckSize();
 }
 
 // --- input ------------------------------------------------------------------------------------------
@@ -435,7 +517,7 @@ void TerminalHost::Impl::HandleMouse() {
 
 void TerminalHost::Impl::Push(const DecodedKey& key) {
   HostEvent e;
-  e.kind = HostEvent::Kind::Key;
+  e.kind = key.unrepresentable ? HostEvent::Kind::Unrepresentable : HostEvent::Kind::Key;
   e.key = key.key;
   e.alt = key.alt;
   queue.push_back(e);
@@ -459,14 +541,23 @@ void TerminalHost::Impl::Service() {
 
 // --- output -------------------------------------------------------------------------------------
 
-void TerminalHost::Impl::PutCell(int row, int col, Cell cell) {
-  const CellStyle s = StyleOf(CellAttr(cell), depth);
+void TerminalHost::Impl::PutCell(int row, int col, Cell cell, const CellStyle& s) {
   attr_t a = A_NORMAL;
   if (s.bold) a |= A_BOLD;
   if (s.underline) a |= A_UNDERLINE;
   if (s.reverse) a |= A_REVERSE;
   if (s.blink) a |= A_BLINK;
-  const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(CellChar(cell))), L'\0'};
+  if (s.dim) a |= A_DIM;
+  if (s.standout) a |= A_STANDOUT;
+  wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(CellChar(cell))), L'\0'};
+  if (!utf8) {
+    const AsciiGlyph g = AsciiGlyphOf(CellChar(cell));
+    // The line-drawing character as ncurses has it for this terminal: the character with
+    // A_ALTCHARSET, or its ASCII stand-in where the terminal has none.
+    const chtype c = g.lineDrawing ? NCURSES_ACS(g.character) : static_cast<chtype>(static_cast<unsigned char>(g.character));
+    text[0] = static_cast<wchar_t>(c & A_CHARTEXT);
+    a |= c & A_ATTRIBUTES;
+  }
   cchar_t cc{};
   setcchar(&cc, text, a, static_cast<short>(s.pair), nullptr);
   mvwadd_wch(stdscr, row, col, &cc);  // ERR at the bottom-right cell, which is drawn all the same
@@ -477,8 +568,11 @@ void TerminalHost::Impl::Draw(const Frame& frame) {
     for (int col = 0; col < kColumns; ++col) {
       const auto i = static_cast<std::size_t>(row * kColumns + col);
       const Cell cell = frame.Shown(row, col);
-      if (shownValid && shown[i] == cell) continue;
-      PutCell(row, col, cell);
+      // The pointer's look depends on the cell under it too: its cell is always put again (ncurses
+      // sends nothing when it looks as before).
+      const bool pointer = frame.pointerVisible && row == frame.pointerRow && col == frame.pointerCol;
+      if (shownValid && shown[i] == cell && !pointer) continue;
+      PutCell(row, col, cell, pointer ? PointerStyleOf(cell, frame.cells[i], depth, looks) : StyleOf(CellAttr(cell), depth, looks));
       shown[i] = cell;
     }
   }
@@ -530,9 +624,9 @@ void TerminalHost::Impl::CheckSize() {
 void TerminalHost::Impl::ShowTooSmall() {
   int rows = 0, cols = 0;
   getmaxyx(stdscr, rows, cols);
-  (void)rows;
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, kTooSmall, cols);
+  if (rows > 1) mvwaddnstr(stdscr, 1, 0, kTooSmallHeld, cols);
   shownValid = false;
   if (cursorState != 0) curs_set(0);
   cursorState = 0;
@@ -557,7 +651,8 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
     error = "standard output is not a terminal";
     return nullptr;
   }
-  if (!EnsureUtf8Locale(error)) return nullptr;
+  bool utf8 = true;
+  if (!ChooseCharacterSet(utf8, error)) return nullptr;
   std::string term = options.term;
   if (term.empty()) {
     const char* env = std::getenv("TERM");
@@ -567,7 +662,9 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
     error = "TERM is not set: set it to your terminal's type (for example xterm-256color)";
     return nullptr;
   }
+  DropUnusableSizeVariables();
   auto impl = std::make_unique<Impl>();
+  impl->utf8 = utf8;
   if (!impl->Start(options, term, error)) return nullptr;
   const char* lpt = std::getenv("CORVANE_LPT1");
   impl->lpt1 = std::make_unique<PrinterSink>(lpt ? lpt : "");
@@ -595,14 +692,14 @@ std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   const std::int64_t until = t.Now() + std::max<std::int64_t>(timeoutMs, 0);
   t.Service();
   t.Drain();
-  while (t.queue.empty()) {
+  while (!t.Deliverable()) {
     const std::int64_t left = until - t.Now();
     if (left <= 0) break;
     t.WaitInput(left);
     t.Drain();
   }
   t.Service();
-  if (t.queue.empty()) return std::nullopt;
+  if (!t.Deliverable()) return std::nullopt;
   HostEvent e = t.queue.front();
   t.queue.pop_front();
   return e;
@@ -644,6 +741,11 @@ std::uint8_t TerminalHost::PrinterWrite(int port, std::uint8_t byte) {
   return impl_->lpt1->Write(byte, impl_->Now());
 }
 
+std::uint8_t TerminalHost::PrinterWriteShown(int port, std::uint8_t code) {
+  if (port != 0 || !impl_->lpt1) return printer_status::kTimeOut;
+  return impl_->lpt1->WriteShown(code, impl_->Now());
+}
+
 std::uint8_t TerminalHost::PrinterStatus(int port) {
   if (port != 0 || !impl_->lpt1) return printer_status::kTimeOut;
   return impl_->lpt1->Status();
@@ -670,6 +772,14 @@ bool TerminalHost::SerialWrite(int port, std::string_view bytes) {
 
 void TerminalHost::SerialClose(int port) {
   if (port >= 0 && port <= 1) impl_->com[static_cast<std::size_t>(port)].Close();
+}
+
+void TerminalHost::Suspend() {
+  Impl& t = *impl_;
+  if (!t.active) return;
+  t.Leave();
+  StopAsTheSuspendCharacterWould();
+  t.Resume();
 }
 
 }  // namespace corvane

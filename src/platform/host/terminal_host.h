@@ -21,8 +21,8 @@ struct TerminalOptions {
 
 class TerminalHost : public Host {
  public:
-  // Sets the terminal up. On failure (no terminal on standard input, unknown TERM, a locale that
-  // cannot show the glyphs) returns nothing and sets error to one clear line for the user.
+  // Sets the terminal up. On failure (no terminal on standard input, unknown TERM, CORVANE_UTF8
+  // set where no UTF-8 locale exists) returns nothing and sets error to one clear line for the user.
   static std::unique_ptr<TerminalHost> Open(std::string& error);
   static std::unique_ptr<TerminalHost> Open(const TerminalOptions& options, std::string& error);
   ~TerminalHost() override;  // restores the terminal
@@ -38,12 +38,16 @@ class TerminalHost : public Host {
   void Present(const Frame& frame) override;
   void Tone(int hz, int ms) override;
   std::uint8_t PrinterWrite(int port, std::uint8_t byte) override;
+  std::uint8_t PrinterWriteShown(int port, std::uint8_t code) override;
   std::uint8_t PrinterStatus(int port) override;
   void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;
+  // The terminal restored, SIGTSTP to the process group; on the way back the terminal taken again
+  // and the whole screen drawn.
+  void Suspend() override;
 
   struct Impl;
 

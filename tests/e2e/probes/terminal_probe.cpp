@@ -59,7 +59,11 @@ void ShowMode(Pc& pc, bool insert) {
 
 void ShowEvent(Pc& pc, int n, const std::string& text) {
   ClearRow(pc, 22);
-  Write(pc, 22, 0, "#" + std::to_string(n) + " " + text);
+  std::string line = "#";
+  line += std::to_string(n);
+  line += ' ';
+  line += text;
+  Write(pc, 22, 0, line);
 }
 
 std::string Hex(int v) {

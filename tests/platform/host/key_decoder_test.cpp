@@ -85,10 +85,23 @@ TEST(KeyDecoder, TokensBecomePcKeystrokes) {
   }
 }
 
-TEST(KeyDecoder, CharactersThePageLacksAndUnknownCodesAreNoKey) {
-  EXPECT_FALSE(DecodeToken(Char(U'\u4E2D'), kKeys));  // a CJK character
-  EXPECT_FALSE(DecodeToken(Char(U'\U0001F600'), kKeys));
+// A character the page lacks is not dropped unseen: it is decoded as unrepresentable, with no
+// keystroke, so that the PC can refuse it out loud.
+TEST(KeyDecoder, CharactersThePageLacksAreUnrepresentableAndUnknownCodesAreNoKey) {
+  for (const char32_t c : {U'\u20AC', U'\u2603', U'\u4E2D', U'\U0001F600'}) {
+    const auto got = DecodeToken(Char(c), kKeys);
+    ASSERT_TRUE(got) << static_cast<std::uint32_t>(c);
+    EXPECT_TRUE(got->unrepresentable) << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(got->key, KeyStroke{}) << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_FALSE(DecodeToken(Char(U'\u00E9'), kKeys)->unrepresentable);
   EXPECT_FALSE(DecodeToken(Code(9999), kKeys));
+}
+
+TEST(KeyDecoder, EscapeBeforeACharacterThePageLacksStaysAnEscAndLeavesTheCharacter) {
+  const EscapeDecision d = DecodeAfterEscape(Char(U'\u20AC'), kKeys);
+  EXPECT_EQ(d.key, Plain(0x1B, 0x01));
+  EXPECT_FALSE(d.consumedNext);  // the euro sign is decoded on its own, and refused
 }
 
 TEST(KeyDecoder, EscapeFollowedByNothingIsALoneEsc) {

@@ -51,6 +51,19 @@ TEST_F(PrinterSinkTest, FileGetsTheTextAsUtf8WithControlsKept) {
   EXPECT_EQ(Read(file), "Caf\u00E9 \u2554\u2550\u2557\r\n\f");
 }
 
+// Text written as shown carries no control at all: each control code becomes its symbol, while
+// the plain writes around it keep their line end.
+TEST_F(PrinterSinkTest, TextWrittenAsShownSendsTheSymbolsOfControls) {
+  const std::string file = Path("lpt1.txt");
+  PrinterSink sink(file);
+  for (const char c : std::string_view("\x1b[2J\x07\x7f\x00\x82", 8)) {
+    EXPECT_EQ(sink.WriteShown(static_cast<std::uint8_t>(c), 0), ps::kReady);
+  }
+  Send(sink, "\r\n");
+  sink.EndJob();
+  EXPECT_EQ(Read(file), "\u2190[2J\u2022\u2302 \u00E9\r\n");
+}
+
 TEST_F(PrinterSinkTest, EachJobAppendsToTheFile) {
   const std::string file = Path("lpt1.txt");
   {

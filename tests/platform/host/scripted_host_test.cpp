@@ -33,6 +33,18 @@ TEST(ScriptedHostTest, DeliversEventsInOrderOneACall) {
   EXPECT_THROW(host.WaitEvent(0), EndOfScript);
 }
 
+TEST(ScriptedHostTest, TypeUtf8DecodesAsTheTerminalDoes) {
+  ScriptedHost host;
+  host.TypeUtf8("\u00E9\u20AC" "a\xff");
+  const auto e = host.WaitEvent(0);
+  EXPECT_EQ(e->kind, HostEvent::Kind::Key);
+  EXPECT_EQ(e->key, (KeyStroke{0x82, 0}));
+  EXPECT_EQ(host.WaitEvent(0)->kind, HostEvent::Kind::Unrepresentable);
+  EXPECT_EQ(host.WaitEvent(0)->key, PlainKey('a'));
+  EXPECT_EQ(host.WaitEvent(0)->kind, HostEvent::Kind::Unrepresentable);  // not UTF-8 at all
+  EXPECT_TRUE(host.ScriptDone());
+}
+
 TEST(ScriptedHostTest, AfterMakesLaterItemsDueLaterAndWaitsRunVirtualTime) {
   ScriptedHost host;
   host.Key('a').After(7000).Key('b');
