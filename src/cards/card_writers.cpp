@@ -20,11 +20,20 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
+// Where the first of a few characters is (string_view::find_first_of would look each character of
+// the text up in the set with a call of its own).
+template <char... Set>
+std::size_t FirstOf(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (((text[i] == Set) || ...)) return i;
+  return std::string_view::npos;
+}
+
 // A field's text with the vCard escapes: backslash, comma and semicolon get a backslash. (Those
 // three are single bytes in code page 437 and in UTF-8 alike, and no glyph's UTF-8 holds them.)
 void AppendEscaped(std::string& out, std::string_view cp437) {
   std::string_view text = Unpadded(cp437);
-  for (auto at = text.find_first_of("\\,;"); at != std::string_view::npos; at = text.find_first_of("\\,;")) {
+  for (auto at = FirstOf<'\\', ',', ';'>(text); at != std::string_view::npos; at = FirstOf<'\\', ',', ';'>(text)) {
     AppendGlyphs(out, text.substr(0, at));
     out += '\\';
     out += text[at];
@@ -55,7 +64,7 @@ void AppendFolded(std::string& out, std::string_view line) {
 // Line breaks need no quotes: a field's control bytes go out as glyphs.
 void AppendCsvValue(std::string& out, std::string_view cp437) {
   std::string_view text = Unpadded(cp437);
-  if (text.find_first_of(",\"") == std::string_view::npos) {
+  if (FirstOf<',', '"'>(text) == std::string_view::npos) {
     AppendGlyphs(out, text);
     return;
   }
