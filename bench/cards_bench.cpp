@@ -3,7 +3,8 @@
 //   - import of 10,000 and 100,000 cards from CSV and from vCard (goal: at least 50,000 cards/s);
 //   - export of 100,000 and 1,000,000 cards as CSV and vCard (goal: at least 500,000 cards/s);
 //   - find at 1,000,000 cards, from the start of the process to its output (goal: at most 10 ms);
-//   - peak memory flat in N: compare the peak_rss_kib counters of the two sizes of each.
+//   - peak memory flat in N: compare the peak_rss_kib counters of the two sizes of each, and with
+//     that of --version, the least any run of the command holds.
 //
 // The card files and input files are made once, in $CORVANE_BENCH_DIR (default /tmp/corvane-bench),
 // and kept for later runs. Every card has a last name of its own.
@@ -24,7 +25,6 @@
 
 #include "cards/card_writers.h"
 #include "core/card_store.h"
-#include "platform/table_store.h"
 
 extern char** environ;
 
@@ -64,25 +64,6 @@ CardRecord MakeCard(std::int64_t i) {
   card.Set(PHONE1, "555-" + std::to_string(1000 + h % 9000));
   card.Set(PHONE2, "(312) 555-" + std::to_string(1000 + h % 9000));
   return card;
-}
-
-// A card file of n cards, made once.
-std::string CardFile(std::int64_t n) {
-  const std::string file = BenchDir() + "/cards-" + std::to_string(n) + ".dat";
-  {
-    TableStore table;
-    CardStore store(table);
-    if (std::filesystem::exists(file) && OpenCardFile(store, nullptr, file) == StoreResult::Ok &&
-        store.CardCount() == n)
-      return file;
-  }
-  std::filesystem::remove(file);
-  TableStore table;
-  CardStore store(table);
-  if (OpenCardFile(store, nullptr, file) != StoreResult::Ok || store.BeginTransaction() != StoreResult::Ok) return {};
-  for (std::int64_t i = 0; i < n; ++i) store.Insert(MakeCard(i));
-  store.Commit();
-  return file;
 }
 
 // An input file of n cards in a format, made once.
@@ -139,11 +120,24 @@ Ran RunCommand(const std::vector<std::string>& args) {
   return ran;
 }
 
-void Report(benchmark::State& state, const Ran& ran, std::int64_t cards, long& peak) {
+// A card file of n cards, made once by the command itself from the CSV file of the same cards (in
+// a child, so that this process stays small: a child's peak memory counts this one's too, as the
+// two share their memory until the child starts its program). Made under another name and renamed
+// when done, so a file of this name is whole.
+std::string CardFile(std::int64_t n) {
+  const std::string file = BenchDir() + "/cards-" + std::to_string(n) + ".dat";
+  if (std::filesystem::exists(file)) return file;
+  const std::string making = file + ".making";
+  std::filesystem::remove(making);
+  if (RunCommand({"--file", making, "import", InputFile(n, CardFormat::Csv)}).status != 0) return {};
+  std::filesystem::rename(making, file);
+  return file;
+}
+
+void Report(benchmark::State& state, const Ran& ran, long& peak) {
   if (ran.status != 0 && ran.status != 1) state.SkipWithError("the command failed");
   state.SetIterationTime(ran.seconds);
   peak = std::max(peak, ran.peakKib);
-  (void)cards;
 }
 
 void BM_Import(benchmark::State& state, CardFormat format) {
@@ -155,7 +149,7 @@ void BM_Import(benchmark::State& state, CardFormat format) {
     state.PauseTiming();
     std::filesystem::remove(file);
     state.ResumeTiming();
-    Report(state, RunCommand({"--file", file, "import", input}), n, peak);
+    Report(state, RunCommand({"--file", file, "import", input}), peak);
   }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["peak_rss_kib"] = static_cast<double>(peak);
@@ -164,8 +158,9 @@ void BM_Import(benchmark::State& state, CardFormat format) {
 void BM_Export(benchmark::State& state, const char* format) {
   const std::int64_t n = state.range(0);
   const std::string file = CardFile(n);
+  if (file.empty()) state.SkipWithError("the card file could not be made");
   long peak = 0;
-  for (auto _ : state) Report(state, RunCommand({"--file", file, "export", "--format", format}), n, peak);
+  for (auto _ : state) Report(state, RunCommand({"--file", file, "export", "--format", format}), peak);
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["peak_rss_kib"] = static_cast<double>(peak);
 }
@@ -174,11 +169,20 @@ void BM_Export(benchmark::State& state, const char* format) {
 void BM_Find(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   const std::string file = CardFile(n);
+  if (file.empty()) state.SkipWithError("the card file could not be made");
   long peak = 0;
-  for (auto _ : state) Report(state, RunCommand({"--file", file, "find", "last", "N1234"}), n, peak);
+  for (auto _ : state) Report(state, RunCommand({"--file", file, "find", "last", "N1234"}), peak);
   state.counters["peak_rss_kib"] = static_cast<double>(peak);
 }
 
+// The floor: the command started, answering --version and ending, with what any process of it holds.
+void BM_Version(benchmark::State& state) {
+  long peak = 0;
+  for (auto _ : state) Report(state, RunCommand({"--version"}), peak);
+  state.counters["peak_rss_kib"] = static_cast<double>(peak);
+}
+
+BENCHMARK(BM_Version)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Import, csv, CardFormat::Csv)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Import, vcard, CardFormat::VCard4)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, csv, "csv")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
