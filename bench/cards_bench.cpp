@@ -6,8 +6,8 @@
 //   - peak memory flat in N: compare the peak_rss_kib counters of the two sizes of each, and with
 //     that of --version, the least any run of the command holds.
 //
-// The card files and input files are made once, in $CORVANE_BENCH_DIR (default /tmp/corvane-bench),
-// and kept for later runs. Every card has a last name of its own.
+// The card files and input files (companion-*) are made once, in $CORVANE_BENCH_DIR (default
+// /tmp/corvane-bench), and kept for later runs. Every card has a last name of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_cards.h"
 #include "cards/card_writers.h"
 #include "core/card_store.h"
 
@@ -31,44 +32,19 @@ extern char** environ;
 namespace corvane {
 namespace {
 
-std::string BenchDir() {
-  const char* dir = std::getenv("CORVANE_BENCH_DIR");
-  std::filesystem::path path = dir && *dir ? dir : "/tmp/corvane-bench";
-  std::filesystem::create_directories(path);
-  return path.string();
-}
-
 std::string Program() { return std::string(CORVANE_BINARY_DIR) + "/corvane-cards"; }
 
-std::uint32_t Mix(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  return x ^ (x >> 16);
-}
-
+// Card i: a last name of its own, both telephone numbers.
 CardRecord MakeCard(std::int64_t i) {
-  CardRecord card;
-  const auto h = Mix(static_cast<std::uint32_t>(i) ^ 0x5bd1e995U);
   char name[24];
   std::snprintf(name, sizeof name, "N%08u%06lld", Mix(static_cast<std::uint32_t>(i)) % 100'000'000U,
                 static_cast<long long>(i % 1'000'000));
-  card.Set(HEADING1, name);
-  card.Set(HEADING2, "FIRST" + std::to_string(h % 5000));
-  card.Set(ADDRESS, std::to_string(h % 9999) + " MAIN STREET");
-  card.Set(CITY, "CITY" + std::to_string(h % 700));
-  card.Set(STATE, std::string(1, static_cast<char>('A' + h % 26)) + "Z");
-  card.Set(ZIP, std::to_string(10000 + h % 89999));
-  card.Set(COMMENTS, "CODE " + std::to_string(h % 50));
-  card.Set(PHONE1, "555-" + std::to_string(1000 + h % 9000));
-  card.Set(PHONE2, "(312) 555-" + std::to_string(1000 + h % 9000));
-  return card;
+  return BenchCard(i, name, true);
 }
 
 // An input file of n cards in a format, made once.
 std::string InputFile(std::int64_t n, CardFormat format) {
-  const std::string file = BenchDir() + "/cards-" + std::to_string(n) + (format == CardFormat::Csv ? ".csv" : ".vcf");
+  const std::string file = BenchDir() + "/companion-" + std::to_string(n) + (format == CardFormat::Csv ? ".csv" : ".vcf");
   if (std::filesystem::exists(file)) return file;
   std::ofstream out(file, std::ios::binary);
   std::string text;
@@ -125,7 +101,7 @@ Ran RunCommand(const std::vector<std::string>& args) {
 // two share their memory until the child starts its program). Made under another name and renamed
 // when done, so a file of this name is whole.
 std::string CardFile(std::int64_t n) {
-  const std::string file = BenchDir() + "/cards-" + std::to_string(n) + ".dat";
+  const std::string file = BenchDir() + "/companion-" + std::to_string(n) + ".dat";
   if (std::filesystem::exists(file)) return file;
   const std::string making = file + ".making";
   std::filesystem::remove(making);
@@ -143,7 +119,7 @@ void Report(benchmark::State& state, const Ran& ran, long& peak) {
 void BM_Import(benchmark::State& state, CardFormat format) {
   const std::int64_t n = state.range(0);
   const std::string input = InputFile(n, format);
-  const std::string file = BenchDir() + "/import.dat";
+  const std::string file = BenchDir() + "/companion-import.dat";
   long peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
