@@ -5,17 +5,11 @@
 #include "cards/csv_reader.h"
 #include "cards/field_text.h"
 #include "cards/vcard_values.h"
+#include "core/card_text.h"
 
 namespace corvane {
 
 namespace {
-
-std::string Capitals(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::string Trimmed(std::string_view text) {
   const auto b = text.find_first_not_of(" \t");
@@ -228,7 +222,7 @@ class VCardSource final : public CardSource {
                         " not kept");
       } else if (p.name == "TEL") {
         std::string number = TextValue(p, &problem);
-        if (Capitals(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+        if (ToCapitals(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
         if (phones >= 2) {
           note(p, "TEL " + Quoted(number) + " not kept (a card holds two telephone numbers)");
           continue;
@@ -290,7 +284,7 @@ InputKind DetectKind(LineReader& lines) {
     const std::string text = Trimmed(line);
     if (text.empty()) continue;
     lines.Again();
-    return Capitals(text.substr(0, 11)) == "BEGIN:VCARD" ? InputKind::VCard : InputKind::Csv;
+    return ToCapitals(text.substr(0, 11)) == "BEGIN:VCARD" ? InputKind::VCard : InputKind::Csv;
   }
   return InputKind::Csv;
 }

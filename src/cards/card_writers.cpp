@@ -13,13 +13,6 @@ namespace {
 constexpr std::size_t kFoldAt = 75;  // octets of a vCard line, without its line break
 constexpr std::string_view kCrLf = "\r\n";
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return low(x) == low(y);
-         });
-}
-
 // Where the first of a few characters is (string_view::find_first_of would look each character of
 // the text up in the set with a call of its own).
 template <char... Set>

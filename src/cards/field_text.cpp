@@ -14,6 +14,8 @@ namespace {
 constexpr std::array<const char*, 9> kLabels = {"Last Name", "First Name", "Street Address", "City",    "State",
                                                 "Zip",       "Comments",   "Phone# 1",       "Phone# 2"};
 
+}  // namespace
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -22,8 +24,6 @@ bool SameName(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-}  // namespace
 
 unsigned ConvertValue(std::string_view utf8, int field, std::string& stored) {
   unsigned changes = 0;

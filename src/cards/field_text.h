@@ -35,6 +35,9 @@ unsigned ConvertValue(std::string_view utf8, int field, std::string& stored);
 // The changes in words, for a warning: "cut to 20 characters, characters outside code page 437".
 std::string ChangeText(unsigned changes, int field);
 
+// Names equal but for the case of the letters a-z.
+bool SameName(std::string_view a, std::string_view b);
+
 // A field's text without the blanks that pad it.
 std::string_view Unpadded(std::string_view cp437);
 // A field's code page 437 text as UTF-8 glyphs, without the blanks that pad it.

@@ -3,17 +3,11 @@
 #include <array>
 
 #include "platform/types.h"
+#include "core/card_text.h"
 
 namespace corvane {
 
 namespace {
-
-std::string Capitals(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -64,9 +58,9 @@ std::string EachByte(std::string_view bytes, Map map) {
 }  // namespace
 
 std::string DecodedBytes(const VCardProperty& property, std::string* problem) {
-  const std::string encoding = Capitals(property.Param("ENCODING"));
+  const std::string encoding = ToCapitals(property.Param("ENCODING"));
   std::string bytes = encoding == "QUOTED-PRINTABLE" ? QuotedPrintable(property.value) : property.value;
-  const std::string charset = Capitals(property.Param("CHARSET"));
+  const std::string charset = ToCapitals(property.Param("CHARSET"));
   if (charset.empty() || charset == "UTF-8" || charset == "UTF8" || charset == "US-ASCII" || charset == "ASCII")
     return bytes;
   if (charset == "ISO-8859-1" || charset == "ISO8859-1" || charset == "LATIN1")
