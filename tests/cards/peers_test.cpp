@@ -68,13 +68,15 @@ TEST_F(PeersTest, TheInstalledAbookWritesTheFixtureAgain) {
 }
 
 // What abook can hold of a card: its name (one field, from FN), address, city, state, zip, home
-// and work telephone, and notes. Cards of plain text: abook neither unfolds nor unescapes.
+// and work telephone, and notes, in UTF-8 (the glyphs of code page 437 beyond ASCII come through).
+// Cards without commas, semicolons and long lines: abook neither unescapes nor unfolds.
 TEST_F(PeersTest, OurVCardsImportIntoAbookWithNothingLostThatItCanHold) {
   if (!HaveAbook()) GTEST_SKIP() << "abook is not installed (scripts/setup installs it)";
   const std::vector<CardRecord> cards = {
       Card({"JONES", "ANN", "1 MAIN ST", "SPRINGFIELD", "IL", "62704", "MET AT THE FAIR", "555-0101", "555-0102"}),
       Card({"ADAMS", "", "9 OAK AVE", "SALEM", "OR", "97301", "", "", "555-0202"}),
-      Card({"BAKER", "BOB", "", "", "", "", "", "555-0301"})};
+      Card({"BAKER", "BOB", "", "", "", "", "", "555-0301"}),
+      Card({"M\x9ALLER", "J\x9ARGEN", "HAUPTSTRA\xE1" "E 1", "K\x99LN", "", "50667", "GR\x9A\xE1" "E", "555-0401"})};
   Store(cards);
   for (const char* format : {"vcard3", "vcard4"}) {
     const CommandResult r = Cards({"export", "--format", format});
@@ -86,7 +88,7 @@ TEST_F(PeersTest, OurVCardsImportIntoAbookWithNothingLostThatItCanHold) {
                               .c_str()),
               0);
     const auto entries = AbookEntries(FileBytes(converted));
-    ASSERT_EQ(entries.size(), 3u) << FileBytes(converted);
+    ASSERT_EQ(entries.size(), 4u) << FileBytes(converted);
     // Exported in last-name order.
     const std::map<std::string, std::string> adams = {{"name", "ADAMS"}, {"address", "9 OAK AVE"}, {"city", "SALEM"},
                                                       {"state", "OR"},   {"zip", "97301"},         {"workphone", "555-0202"}};
@@ -96,7 +98,11 @@ TEST_F(PeersTest, OurVCardsImportIntoAbookWithNothingLostThatItCanHold) {
         {"zip", "62704"},      {"phone", "555-0101"},    {"workphone", "555-0102"}, {"notes", "MET AT THE FAIR"}};
     EXPECT_EQ(entries[0], adams) << format;
     EXPECT_EQ(entries[1], baker) << format;
+    const std::map<std::string, std::string> mueller = {
+        {"name", "J\xC3\x9CRGEN M\xC3\x9CLLER"}, {"address", "HAUPTSTRA\xC3\x9F" "E 1"}, {"city", "K\xC3\x96LN"},
+        {"zip", "50667"}, {"phone", "555-0401"}, {"notes", "GR\xC3\x9C\xC3\x9F" "E"}};
     EXPECT_EQ(entries[2], jones) << format;
+    EXPECT_EQ(entries[3], mueller) << format;
   }
 }
 
