@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/card_store.h"
-#include "core/card_text.h"
 #include "platform/types.h"
 
 namespace corvane {
@@ -29,7 +28,14 @@ unsigned ConvertValue(std::string_view utf8, int field, std::string& stored) {
   unsigned changes = 0;
   std::string page;
   page.reserve(utf8.size());
+  auto capital = [](int code) { return static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code); };
   for (std::size_t i = 0; i < utf8.size();) {
+    // Printable ASCII, most of any value, is its own code.
+    if (const auto b = static_cast<unsigned char>(utf8[i]); b >= 0x20 && b < 0x7F) {
+      page += capital(b);
+      ++i;
+      continue;
+    }
     const std::size_t start = i;
     const auto u = DecodeUtf8(utf8, i);
     if (!u) {
@@ -54,9 +60,8 @@ unsigned ConvertValue(std::string_view utf8, int field, std::string& stored) {
       page += '?';
       continue;
     }
-    page += static_cast<char>(code);
+    page += capital(code);
   }
-  page = ToCapitals(page);
   const auto width = static_cast<std::size_t>(kCardFields[static_cast<std::size_t>(field)].width);
   if (page.size() > width && page.find_first_not_of(' ', width) != std::string::npos) changes |= kValueCut;
   page.resize(width, ' ');
