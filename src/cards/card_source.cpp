@@ -18,7 +18,12 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(b, e - b + 1));
 }
 
-std::string Quoted(std::string_view utf8) { return "\"" + ShownText(utf8) + "\""; }
+std::string Quoted(std::string_view utf8) {
+  std::string out(1, '"');
+  out += ShownText(utf8);
+  out += '"';
+  return out;
+}
 
 std::string Joined(const std::vector<std::string>& texts, std::string_view between) {
   std::string out;

@@ -189,7 +189,11 @@ TEST(CompanionStoreOpen, CountedAtTheFirstCountWhenNotAtOpen) {
   {
     OpenedStore s;
     ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
-    for (int i = 0; i < 7; ++i) ASSERT_EQ(s.store.Insert(Card({"C" + std::to_string(i)})), StoreResult::Ok);
+    for (int i = 0; i < 7; ++i) {
+      std::string name = "C";
+      name += std::to_string(i);
+      ASSERT_EQ(s.store.Insert(Card({name})), StoreResult::Ok);
+    }
   }
   OpenedStore s;
   TableOpenOptions options;

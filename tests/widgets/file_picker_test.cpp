@@ -49,8 +49,10 @@ int SlotAttr(const Frame& f, int s) { return AttrOf(f, 10 + s % 7, 8 + 14 * (s /
 
 // Names F01.PAD, F02.PAD ... F<n>.PAD, as the list shows them.
 std::string Numbered(int i) {
-  std::string n = std::to_string(i);
-  return "F" + std::string(n.size() < 2 ? 2 - n.size() : 0, '0') + n + ".PAD";
+  const std::string n = std::to_string(i);
+  std::string name = "F";
+  name.append(n.size() < 2 ? 2 - n.size() : 0, '0');
+  return name + n + ".PAD";
 }
 
 class FilePickerTest : public ::testing::Test {
@@ -310,8 +312,10 @@ TEST_F(FilePickerTest, OpensWithElevenGrowingFramesThenAsksOnTheBottomRow) {
 // 10,000 files and more: the count simply runs on to the right, over nothing that matters.
 TEST_F(FilePickerTest, TheCountLineHoldsTenThousandFilesAndMore) {
   for (int i = 0; i < 10000; ++i) {
-    std::string name = std::to_string(i);
-    Make("M" + std::string(4 - std::min<std::size_t>(name.size(), 4), '0') + name + ".PAD");
+    const std::string number = std::to_string(i);
+    std::string name = "M";
+    name.append(4 - std::min<std::size_t>(number.size(), 4), '0');
+    Make(name + number + ".PAD");
   }
   Frame f{};
   t.Enter();
