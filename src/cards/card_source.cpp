@@ -5,7 +5,7 @@
 #include "cards/csv_reader.h"
 #include "cards/field_text.h"
 #include "cards/vcard_values.h"
-#include "core/card_text.h"
+#include "platform/types.h"
 
 namespace corvane {
 
@@ -227,7 +227,7 @@ class VCardSource final : public CardSource {
                         " not kept");
       } else if (p.name == "TEL") {
         std::string number = TextValue(p, &problem);
-        if (ToCapitals(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+        if (AsciiUpper(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
         if (phones >= 2) {
           note(p, "TEL " + Quoted(number) + " not kept (a card holds two telephone numbers)");
           continue;
@@ -289,7 +289,7 @@ InputKind DetectKind(LineReader& lines) {
     const std::string text = Trimmed(line);
     if (text.empty()) continue;
     lines.Again();
-    return ToCapitals(text.substr(0, 11)) == "BEGIN:VCARD" ? InputKind::VCard : InputKind::Csv;
+    return AsciiUpper(text.substr(0, 11)) == "BEGIN:VCARD" ? InputKind::VCard : InputKind::Csv;
   }
   return InputKind::Csv;
 }

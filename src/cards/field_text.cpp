@@ -17,10 +17,8 @@ constexpr std::array<const char*, 9> kLabels = {"Last Name", "First Name", "Stre
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
@@ -28,11 +26,10 @@ unsigned ConvertValue(std::string_view utf8, int field, std::string& stored) {
   unsigned changes = 0;
   std::string page;
   page.reserve(utf8.size());
-  auto capital = [](int code) { return static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code); };
   for (std::size_t i = 0; i < utf8.size();) {
     // Printable ASCII, most of any value, is its own code.
     if (const auto b = static_cast<unsigned char>(utf8[i]); b >= 0x20 && b < 0x7F) {
-      page += capital(b);
+      page += AsciiUpper(static_cast<char>(b));
       ++i;
       continue;
     }
@@ -60,7 +57,7 @@ unsigned ConvertValue(std::string_view utf8, int field, std::string& stored) {
       page += '?';
       continue;
     }
-    page += capital(code);
+    page += AsciiUpper(static_cast<char>(code));
   }
   const auto width = static_cast<std::size_t>(kCardFields[static_cast<std::size_t>(field)].width);
   if (page.size() > width && page.find_first_not_of(' ', width) != std::string::npos) changes |= kValueCut;

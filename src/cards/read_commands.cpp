@@ -7,7 +7,6 @@
 
 #include "cards/commands.h"
 #include "cards/field_text.h"
-#include "core/card_text.h"
 #include "platform/table_store.h"
 #include "platform/types.h"
 
@@ -44,10 +43,10 @@ int WalkSelection(CardStore& store, const Selection& selection, Output& err,
     Say(err, "the prefix \"" + ShownText(selection.prefix) + "\" holds a character that no card can hold");
     return kExitUsage;
   }
-  const std::string key = ToCapitals(search);
+  const std::string key = AsciiUpper(search);
   const auto field = static_cast<std::size_t>(selection.field);
   const StoreResult r = store.WalkCards(IndexOf(selection.field), key, [&](CardId id, const CardRecord& card) {
-    if (ToCapitals(std::string_view(card.fields[field]).substr(0, key.size())) != key) return false;
+    if (AsciiUpper(std::string_view(card.fields[field]).substr(0, key.size())) != key) return false;
     visit(id, card);
     return true;
   });

@@ -1,7 +1,7 @@
 #include "cards/vcard_reader.h"
 
 #include "cards/field_text.h"
-#include "core/card_text.h"
+#include "platform/types.h"
 
 namespace corvane {
 
@@ -20,7 +20,7 @@ std::size_t ValueStart(std::string_view text) {
 bool IsQuotedPrintable(std::string_view line) {
   const auto colon = ValueStart(line);
   if (colon == std::string_view::npos) return false;
-  return ToCapitals(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+  return AsciiUpper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 bool IsEncodingWord(const std::string& word) {
@@ -72,17 +72,17 @@ bool ParseContentLine(std::string_view text, VCardProperty& property) {
   std::string_view name = parts.front();
   if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
   if (name.empty()) return false;
-  property.name = ToCapitals(name);
+  property.name = AsciiUpper(name);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     std::string_view p = parts[i];
     const auto eq = p.find('=');
     if (eq == std::string_view::npos) {
-      std::string word = ToCapitals(p);
+      std::string word = AsciiUpper(p);
       property.params.emplace_back(IsEncodingWord(word) ? "ENCODING" : "TYPE", std::string(p));
     } else {
       std::string value(p.substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-      property.params.emplace_back(ToCapitals(p.substr(0, eq)), value);
+      property.params.emplace_back(AsciiUpper(p.substr(0, eq)), value);
     }
   }
   return true;
@@ -160,7 +160,7 @@ bool VCardReader::Next(VCardCard& card, std::vector<ReaderNotice>& notices) {
       if (!inBase64) notices.push_back({number, "not a vCard line; skipped: \"" + ShownText(line) + "\""});
       continue;
     }
-    const std::string encoding = ToCapitals(property.Param("ENCODING"));
+    const std::string encoding = AsciiUpper(property.Param("ENCODING"));
     inBase64 = encoding == "BASE64" || encoding == "B";
     property.line = number;
     card.properties.push_back(std::move(property));

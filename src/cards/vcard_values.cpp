@@ -3,7 +3,6 @@
 #include <array>
 
 #include "platform/types.h"
-#include "core/card_text.h"
 
 namespace corvane {
 
@@ -58,9 +57,9 @@ std::string EachByte(std::string_view bytes, Map map) {
 }  // namespace
 
 std::string DecodedBytes(const VCardProperty& property, std::string* problem) {
-  const std::string encoding = ToCapitals(property.Param("ENCODING"));
+  const std::string encoding = AsciiUpper(property.Param("ENCODING"));
   std::string bytes = encoding == "QUOTED-PRINTABLE" ? QuotedPrintable(property.value) : property.value;
-  const std::string charset = ToCapitals(property.Param("CHARSET"));
+  const std::string charset = AsciiUpper(property.Param("CHARSET"));
   if (charset.empty() || charset == "UTF-8" || charset == "UTF8" || charset == "US-ASCII" || charset == "ASCII")
     return bytes;
   if (charset == "ISO-8859-1" || charset == "ISO8859-1" || charset == "LATIN1")

@@ -75,7 +75,7 @@ class CardsTest : public ::testing::Test {
     args.insert(args.begin(), {"--file", File()});
     return RunCards(args, input);
   }
-  std::string File() const { return folder.File(); }
+  std::string File() const { return folder.File(kCardFileName); }
   std::vector<CardRecord> Stored() const { return StoredCards(File()); }
   void Store(const std::vector<CardRecord>& cards) {
     OpenedStore s;
@@ -83,7 +83,7 @@ class CardsTest : public ::testing::Test {
     for (const CardRecord& c : cards) ASSERT_EQ(s.store.Insert(c), StoreResult::Ok);
   }
 
-  StoreFolder folder;
+  TempFolder folder;
 };
 
 }  // namespace corvane::testing

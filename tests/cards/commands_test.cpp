@@ -182,11 +182,11 @@ TEST_F(CommandsTest, TheExitStatusesOfWhatCannotBeDone) {
     EXPECT_EQ(r.status, c.status) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
   }
-  StoreFolder empty;
-  const CommandResult r = RunCards({"--file", empty.File(), "find", "last", "a"});
+  TempFolder empty;
+  const CommandResult r = RunCards({"--file", empty.File(kCardFileName), "find", "last", "a"});
   EXPECT_EQ(r.status, kExitCardFile);
-  EXPECT_EQ(r.err, "corvane-cards: cannot open " + empty.File() + ": there is no such file\n");
-  EXPECT_FALSE(std::filesystem::exists(empty.File()));
+  EXPECT_EQ(r.err, "corvane-cards: cannot open " + empty.File(kCardFileName) + ": there is no such file\n");
+  EXPECT_FALSE(std::filesystem::exists(empty.File(kCardFileName)));
 }
 
 TEST(CardsHelp, EverySubcommandHasItsHelpAndTheStatuses) {

@@ -41,16 +41,16 @@ TEST_P(RoundTrip, ExportImportExportGivesTheSameBytesAndTheSameCards) {
   const CommandResult first = Cards({"export", "--format", GetParam()});
   ASSERT_EQ(first.status, kExitOk) << first.err;
 
-  StoreFolder other;
-  const CommandResult imported = RunCards({"--file", other.File(), "import", "-"}, first.out);
+  TempFolder other;
+  const CommandResult imported = RunCards({"--file", other.File(kCardFileName), "import", "-"}, first.out);
   ASSERT_EQ(imported.status, kExitOk) << imported.err;
   EXPECT_EQ(imported.err, "corvane-cards: imported " + std::to_string(cards.size()) +
                               " cards from (standard input)\n");  // nothing changed on the way, so no warning
-  const CommandResult second = RunCards({"--file", other.File(), "export", "--format", GetParam()});
+  const CommandResult second = RunCards({"--file", other.File(kCardFileName), "export", "--format", GetParam()});
   ASSERT_EQ(second.status, kExitOk) << second.err;
   EXPECT_EQ(second.out, first.out);
 
-  std::vector<CardRecord> sorted = cards, again = StoredCards(other.File());
+  std::vector<CardRecord> sorted = cards, again = StoredCards(other.File(kCardFileName));
   auto byName = [](const CardRecord& a, const CardRecord& b) { return a[HEADING1] < b[HEADING1]; };
   std::sort(sorted.begin(), sorted.end(), byName);
   std::sort(again.begin(), again.end(), byName);

@@ -13,7 +13,7 @@ class CompanionStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok) << error;
   }
   // The cards of the walk under an index from a key, as "LAST|FIRST" texts.
   std::vector<std::string> Walked(CardStore& store, const char* index, std::string_view key,
@@ -41,14 +41,14 @@ class CompanionStoreTest : public ::testing::Test {
     return ids;
   }
 
-  StoreFolder folder;
+  TempFolder folder;
   OpenedStore s;
 };
 
 TEST_F(CompanionStoreTest, ATransactionIsSeenByItsOwnReadsAndByNoOtherConnectionUntilItCommits) {
   ASSERT_EQ(s.store.Insert(Card({"BEFORE"})), StoreResult::Ok);
   OpenedStore other;
-  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
 
   ASSERT_EQ(s.store.BeginTransaction(), StoreResult::Ok);
   ASSERT_EQ(s.store.Insert(Card({"ONE"})), StoreResult::Ok);
@@ -83,7 +83,7 @@ TEST_F(CompanionStoreTest, ARollbackOrACloseBeforeTheCommitLeavesTheFileAsItWas)
   ASSERT_EQ(s.store.Insert(Card({"NEVER"})), StoreResult::Ok);
   s.store.CloseStore();
   OpenedStore again;
-  ASSERT_EQ(OpenCardFile(again.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(again.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_EQ(Walked(again.store, "Names", ""), std::vector<std::string>{"KEPT|"});
   EXPECT_EQ(again.store.CardCount(), 1);
 }
@@ -108,7 +108,7 @@ TEST_F(CompanionStoreTest, DeleteRemovesACardOnlyWhileItHoldsTheFieldsThatWereSh
   EXPECT_EQ(card[HEADING1], Padded("ADAMS", 20));
   // Another connection counts again after the change.
   OpenedStore other;
-  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_EQ(other.store.CardCount(), 1);
 }
 
@@ -157,7 +157,7 @@ TEST_F(CompanionStoreTest, AWalkGoesInIndexOrderFromTheKeyAndStopsWhenTold) {
 TEST_F(CompanionStoreTest, AWalkSeesTheFileAsItWasWhenItBegan) {
   for (int i = 0; i < 50; ++i) ASSERT_EQ(s.store.Insert(Card({"CARD" + std::to_string(100 + i)})), StoreResult::Ok);
   OpenedStore writer;
-  ASSERT_EQ(OpenCardFile(writer.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(writer.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   int seen = 0;
   ASSERT_EQ(s.store.WalkCards("Names", "",
                               [&](CardId, const CardRecord&) {
@@ -174,21 +174,21 @@ TEST_F(CompanionStoreTest, AWalkSeesTheFileAsItWasWhenItBegan) {
 }
 
 TEST(CompanionStoreOpen, WithoutCreateAMissingFileIsRefusedAndNotMade) {
-  StoreFolder folder;
+  TempFolder folder;
   OpenedStore s;
   TableOpenOptions options;
   options.create = false;
   std::string error;
-  EXPECT_EQ(OpenCardFile(s.store, &error, folder.File(), options), StoreResult::Failed);
-  EXPECT_EQ(error, "cannot open " + folder.File() + ": there is no such file");
-  EXPECT_FALSE(std::filesystem::exists(folder.File()));
+  EXPECT_EQ(OpenCardFile(s.store, &error, folder.File(kCardFileName), options), StoreResult::Failed);
+  EXPECT_EQ(error, "cannot open " + folder.File(kCardFileName) + ": there is no such file");
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName)));
 }
 
 TEST(CompanionStoreOpen, CountedAtTheFirstCountWhenNotAtOpen) {
-  StoreFolder folder;
+  TempFolder folder;
   {
     OpenedStore s;
-    ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
+    ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
     for (int i = 0; i < 7; ++i) {
       std::string name = "C";
       name += std::to_string(i);
@@ -198,18 +198,18 @@ TEST(CompanionStoreOpen, CountedAtTheFirstCountWhenNotAtOpen) {
   OpenedStore s;
   TableOpenOptions options;
   options.countAtOpen = false;
-  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(), options), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(kCardFileName), options), StoreResult::Ok);
   ASSERT_EQ(s.store.Insert(Card({"EIGHT"})), StoreResult::Ok);
   EXPECT_EQ(s.store.CardCount(), 8);
 }
 
 TEST(CompanionStoreOpen, ATransactionWaitsForAnotherProgramsWriteLockThenSaysItWasBusy) {
-  StoreFolder folder;
+  TempFolder folder;
   OpenedStore s;
   s.table.SetBusyTimeout(200);
-  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   {
-    Child locker({HelperPath("store_locker"), folder.File(), "immediate"});
+    Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "immediate"});
     ASSERT_EQ(locker.ReadLine(), "locked");
     EXPECT_EQ(s.store.BeginTransaction(), StoreResult::Failed);
     EXPECT_TRUE(s.store.FailedBusy());

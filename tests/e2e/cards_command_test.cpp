@@ -8,6 +8,7 @@
 #include "core/card_store.h"
 #include "platform/table_store.h"
 #include "support/corvane_session.h"
+#include "support/temp_folder.h"
 
 namespace corvane::testing {
 namespace {
@@ -33,7 +34,7 @@ int CardsIn(const std::filesystem::path& file) {
 }
 
 TEST(CardsCommandOnATerminal, DeleteAsksAndOnlyATypedYesDeletes) {
-  ProgramFolder dir("corvane-e2e-cards-command");
+  TempFolder dir("corvane-e2e-cards-command");
   ASSERT_FALSE(dir.path().empty());
   const auto file = dir.path() / "Listings.dat";
   MakeCards(file);
