@@ -21,13 +21,15 @@ int OpenCards(CardStore& store, const std::string& file, bool create, Output& er
   // needs no more memory for a million cards than for a thousand.
   options.mapped = false;
   std::string error;
-  if (OpenCardFile(store, &error, file, options) == StoreResult::Ok) return kExitOk;
+  const StoreResult r = OpenCardFile(store, &error, file, options);
+  if (r == StoreResult::Ok) return kExitOk;
   Say(err, error);
-  return store.FailedBusy() ? kExitBusy : kExitCardFile;
+  return r == StoreResult::Busy ? kExitBusy : kExitCardFile;
 }
 
-int StoreFailure(CardStore& store, const std::string& file, const std::string& what, Output& err) {
-  if (store.FailedBusy()) {
+int StoreFailure(StoreResult result, CardStore& store, const std::string& file, const std::string& what,
+                 Output& err) {
+  if (result == StoreResult::Busy) {
     Say(err, what + ": another program held " + file + " past the wait; nothing was changed, try again");
     return kExitBusy;
   }

@@ -67,7 +67,9 @@ int RunImport(const ImportOptions& options, CardsIo& io);
 void Say(Output& err, const std::string& text);  // "corvane-cards: " text, and a line end
 // Opens the card file; kExitOk, or the status after saying why not. Only import makes a new file.
 int OpenCards(CardStore& store, const std::string& file, bool create, Output& err);
-// The status of a failed store operation, after saying what failed.
-int StoreFailure(CardStore& store, const std::string& file, const std::string& what, Output& err);
+// The status of a store operation that gave result, after saying what failed: busy (another program
+// held the file past the wait), read-only, or failed.
+int StoreFailure(StoreResult result, CardStore& store, const std::string& file, const std::string& what,
+                 Output& err);
 
 }  // namespace corvane

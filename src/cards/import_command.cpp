@@ -77,8 +77,8 @@ class Import {
         Say(io_.err, "the cards could not all be written to standard output");
         return kExitOutput;
       }
-    } else if (store_.Commit() != StoreResult::Ok) {
-      return StoreFailure(store_, options_.file, "nothing imported", io_.err);
+    } else if (const StoreResult r = store_.Commit(); r != StoreResult::Ok) {
+      return StoreFailure(r, store_, options_.file, "nothing imported", io_.err);
     }
     Say(io_.err, Summary());
     return kExitOk;
@@ -95,17 +95,17 @@ class Import {
     }
     if (int status = OpenCards(store_, options_.file, true, io_.err)) return status;
     open_ = true;
-    if (store_.BeginTransaction() != StoreResult::Ok)
-      return StoreFailure(store_, options_.file, "nothing imported", io_.err);
+    if (const StoreResult r = store_.BeginTransaction(); r != StoreResult::Ok)
+      return StoreFailure(r, store_, options_.file, "nothing imported", io_.err);
     return kExitOk;
   }
 
   // One card that may be stored: a duplicate is counted, any other card stored (or shown).
   int Take(const CardRecord& card, CardWriter& shown) {
     bool stored = false;
-    if (open_ && store_.Contains(card, stored) != StoreResult::Ok) {
+    if (const StoreResult r = open_ ? store_.Contains(card, stored) : StoreResult::Ok; r != StoreResult::Ok) {
       store_.Rollback();
-      return StoreFailure(store_, options_.file, "nothing imported", io_.err);
+      return StoreFailure(r, store_, options_.file, "nothing imported", io_.err);
     }
     if (stored || (options_.dryRun && !seen_.insert(card.fields).second)) {
       ++duplicates_;
@@ -113,9 +113,9 @@ class Import {
     }
     if (options_.dryRun) {
       shown.Write(card);
-    } else if (store_.Insert(card) != StoreResult::Ok) {
+    } else if (const StoreResult r = store_.Insert(card); r != StoreResult::Ok) {
       store_.Rollback();
-      return StoreFailure(store_, options_.file, "nothing imported", io_.err);
+      return StoreFailure(r, store_, options_.file, "nothing imported", io_.err);
     }
     ++imported_;
     return kExitOk;

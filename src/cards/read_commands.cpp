@@ -50,7 +50,7 @@ int WalkSelection(CardStore& store, const Selection& selection, Output& err,
     visit(id, card);
     return true;
   });
-  if (r != StoreResult::Ok) return StoreFailure(store, selection.file, "the cards could not be read", err);
+  if (r != StoreResult::Ok) return StoreFailure(r, store, selection.file, "the cards could not be read", err);
   return kExitOk;
 }
 
@@ -65,7 +65,7 @@ int RunExport(const ExportOptions& options, CardsIo& io) {
     writer.Write(card);
     return io.out.Ok();
   });
-  if (r != StoreResult::Ok) return StoreFailure(store, options.file, "the cards could not be read", io.err);
+  if (r != StoreResult::Ok) return StoreFailure(r, store, options.file, "the cards could not be read", io.err);
   return Finished(writer, io.err);
 }
 
@@ -107,8 +107,8 @@ int RunDelete(const Selection& selection, bool yes, CardsIo& io) {
       return kExitNotConfirmed;
     }
   }
-  if (store.BeginTransaction() != StoreResult::Ok)
-    return StoreFailure(store, selection.file, "nothing deleted", io.err);
+  if (const StoreResult r = store.BeginTransaction(); r != StoreResult::Ok)
+    return StoreFailure(r, store, selection.file, "nothing deleted", io.err);
   for (const auto& [id, card] : chosen) {
     const StoreResult r = store.DeleteCard(id, card);
     if (r == StoreResult::Ok) continue;
@@ -118,9 +118,10 @@ int RunDelete(const Selection& selection, bool yes, CardsIo& io) {
                       "); nothing deleted, run the command again");
       return kExitBusy;
     }
-    return StoreFailure(store, selection.file, "nothing deleted", io.err);
+    return StoreFailure(r, store, selection.file, "nothing deleted", io.err);
   }
-  if (store.Commit() != StoreResult::Ok) return StoreFailure(store, selection.file, "nothing deleted", io.err);
+  if (const StoreResult r = store.Commit(); r != StoreResult::Ok)
+    return StoreFailure(r, store, selection.file, "nothing deleted", io.err);
   Say(io.err, "deleted " + count);
   return kExitOk;
 }
@@ -176,7 +177,7 @@ int RunDups(const std::string& file, CardsIo& io) {
     run.push_back(card);
     return io.out.Ok();
   });
-  if (r != StoreResult::Ok) return StoreFailure(store, file, "the cards could not be read", io.err);
+  if (r != StoreResult::Ok) return StoreFailure(r, store, file, "the cards could not be read", io.err);
   endRun();
   if (int status = Finished(writer, io.err)) return status;
   if (groups == 0) {

@@ -27,8 +27,8 @@ StoreResult FromTable(TableResult r) {
     case TableResult::NotOpen: return StoreResult::NotOpen;
     case TableResult::NoSuchIndex:
     case TableResult::NoSuchColumn:
-    case TableResult::Busy:
     case TableResult::Failed: return StoreResult::Failed;
+    case TableResult::Busy: return StoreResult::Busy;
   }
   return StoreResult::Failed;
 }
@@ -64,7 +64,7 @@ StoreResult CardStore::OpenStore(std::string_view fileName, std::string_view tab
   std::string reason;
   TableResult r = table_.Open(std::string(fileName), tableName, CardColumns(), &reason, options);
   if (r != TableResult::Ok && error) *error = "cannot open " + std::string(fileName) + ": " + reason;
-  return Noted(r);
+  return FromTable(r);
 }
 
 StoreResult CardStore::CreateIndex(std::string_view indexName, std::string_view columnName, bool unique) {
@@ -102,27 +102,22 @@ std::int32_t CardStore::CardCount() {
 
 void CardStore::CloseStore() { table_.Close(); }
 
-StoreResult CardStore::Noted(TableResult r) {
-  failedBusy_ = r == TableResult::Busy;
-  return FromTable(r);
-}
-
-StoreResult CardStore::BeginTransaction() { return Noted(table_.BeginTransaction()); }
-StoreResult CardStore::Commit() { return Noted(table_.Commit()); }
+StoreResult CardStore::BeginTransaction() { return FromTable(table_.BeginTransaction()); }
+StoreResult CardStore::Commit() { return FromTable(table_.Commit()); }
 void CardStore::Rollback() { table_.Rollback(); }
 
-StoreResult CardStore::DeleteCard(CardId id, const CardRecord& card) { return Noted(table_.DeleteRow(id, card.fields)); }
+StoreResult CardStore::DeleteCard(CardId id, const CardRecord& card) { return FromTable(table_.DeleteRow(id, card.fields)); }
 
 StoreResult CardStore::Contains(const CardRecord& card, bool& found) {
   found = false;
   // Through the last names: the field that most often tells cards apart.
-  return Noted(table_.Contains(kCardFields[HEADING1].index, card.fields, found));
+  return FromTable(table_.Contains(kCardFields[HEADING1].index, card.fields, found));
 }
 
 StoreResult CardStore::WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit) {
   if (!table_.IsOpen()) return StoreResult::NotOpen;
   if (!IsCardIndex(indexName)) return StoreResult::Failed;
-  return Noted(table_.Walk(indexName, key, [&](std::int64_t id, std::span<std::string> values) {
+  return FromTable(table_.Walk(indexName, key, [&](std::int64_t id, std::span<std::string> values) {
     // The values change hands, not bytes: the card lends its strings to the walk and back.
     for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
     const bool more = visit(id, walked_);

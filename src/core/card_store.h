@@ -56,7 +56,8 @@ enum class StoreResult {
   Exists,         // CreateIndex of an index that is there
   ReadOnly,       // the file could be read but not written
   NotOpen,        // no store is open
-  Failed,         // the engine failed (disk full, locked past the wait, damaged)
+  Busy,           // another program held the file past the wait: trying again later may succeed
+  Failed,         // the engine failed (disk full, damaged, an I/O error)
 };
 
 // Where a card is in the file, for the companion command's walks and removals; stays the card's as
@@ -116,10 +117,6 @@ class CardStore {
   // move. REQUIRES: visit calls nothing of this store.
   using CardVisitor = std::function<bool(CardId id, const CardRecord& card)>;
   StoreResult WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit);
-  // After one of the operations above or OpenStore failed: whether it failed only because another
-  // program held the file past the wait, so that trying again later may succeed.
-  bool FailedBusy() const { return failedBusy_; }
-
   bool ReadOnly() const;
   bool IsOpen() const;
   TableStore& Table() { return table_; }
@@ -128,9 +125,6 @@ class CardStore {
   TableStore& table_;
   std::vector<std::string> values_;  // Retrieve's values, kept so that a walk reuses their storage
   CardRecord walked_;                // WalkCards' card, its storage reused from card to card
-  bool failedBusy_ = false;
-
-  StoreResult Noted(TableResult r);
 };
 
 // The card file in the current directory and its table.

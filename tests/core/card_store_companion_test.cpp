@@ -211,13 +211,11 @@ TEST(CompanionStoreOpen, ATransactionWaitsForAnotherProgramsWriteLockThenSaysItW
   {
     Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "immediate"});
     ASSERT_EQ(locker.ReadLine(), "locked");
-    EXPECT_EQ(s.store.BeginTransaction(), StoreResult::Failed);
-    EXPECT_TRUE(s.store.FailedBusy());
+    EXPECT_EQ(s.store.BeginTransaction(), StoreResult::Busy);
     locker.CloseInput();
     EXPECT_EQ(locker.Wait(), 0);
   }
   ASSERT_EQ(s.store.BeginTransaction(), StoreResult::Ok);
-  EXPECT_FALSE(s.store.FailedBusy());
   ASSERT_EQ(s.store.Insert(Card({"AFTER"})), StoreResult::Ok);
   ASSERT_EQ(s.store.Commit(), StoreResult::Ok);
   EXPECT_EQ(s.store.CardCount(), 1);

@@ -299,8 +299,8 @@ TEST(CardStoreFaults, AWriteLockOfAnotherProgramIsWaitedForThenReported) {
     s.store.MoveFirst();
     CardRecord card;
     EXPECT_EQ(s.store.Retrieve(card), StoreResult::Ok);
-    EXPECT_EQ(s.store.Insert(Card({"WAITING"})), StoreResult::Failed);
-    EXPECT_EQ(s.store.Update(Card({"WAITING"})), StoreResult::Failed);
+    EXPECT_EQ(s.store.Insert(Card({"WAITING"})), StoreResult::Busy);
+    EXPECT_EQ(s.store.Update(Card({"WAITING"})), StoreResult::Busy);
     EXPECT_EQ(s.store.CardCount(), 5);
     locker.CloseInput();
     EXPECT_EQ(locker.Wait(), 0);
