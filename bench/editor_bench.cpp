@@ -56,7 +56,7 @@ void FillText(LineArray& lines, bool oneParagraph = false) {
 // The editor open in the memo pad's window over a scripted PC whose polls find no key.
 struct EditorRun {
   EditorRun() : pc(host), sv(pc), lines(kUB) {
-    host.After(1'000'000'000'000).Check([](const Frame&) {});
+    host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {});
     FillText(lines);
     Open();
   }

@@ -57,6 +57,9 @@ class ScriptedHost : public Host {
   ScriptedHost& Press(int row, int col) { return Mouse(row, col, 1); }
   ScriptedHost& Release(int row, int col) { return Mouse(row, col, 0); }
   ScriptedHost& After(std::int64_t ms);         // the next items come this much later
+  // A time no run reaches: an item placed this far off keeps the script open, so that polls find
+  // no key instead of the end of the script (a poll with nothing to watch waits until input).
+  static constexpr std::int64_t kFarOffMs = std::int64_t{1} << 60;
   ScriptedHost& Check(CheckFn check);
   bool ScriptDone() const { return script_.empty(); }
   // Items still in the script.
