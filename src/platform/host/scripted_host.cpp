@@ -274,6 +274,7 @@ void ScriptedHost::EndIdlePrinterJobs() {
 void ScriptedHost::Present(const Frame& frame) {
   presented_ = frame;
   ++presents_;
+  if (recording_) frames_.push_back(frame);
 }
 
 void ScriptedHost::Tone(int hz, int ms) { tones_.push_back({hz, ms, now_}); }

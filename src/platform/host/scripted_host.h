@@ -68,6 +68,9 @@ class ScriptedHost : public Host {
   // --- what the run left --------------------------------------------------------------------------
   const Frame& Presented() const { return presented_; }
   int PresentCount() const { return presents_; }
+  // Keeps every frame presented from now on, in order (Frames()).
+  void RecordFrames() { recording_ = true; }
+  const std::vector<Frame>& Frames() const { return frames_; }
   // The characters of a presented row (0-based), as code page 437 text of 80 characters.
   std::string Row(int row) const;
   const std::vector<RecordedTone>& Tones() const { return tones_; }
@@ -135,6 +138,8 @@ class ScriptedHost : public Host {
   std::deque<Item> script_;
   Frame presented_{};
   int presents_ = 0;
+  bool recording_ = false;
+  std::vector<Frame> frames_;
   int suspends_ = 0;
   std::vector<RecordedTone> tones_;
   LocalTime localBase_{};
