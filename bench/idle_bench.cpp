@@ -88,14 +88,17 @@ void BM_IdleCalculator(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCalculator)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// F8 and Enter for the memo pad's own file specification: what shows then.
+bool OpenMemoPad(TmuxProgram& p, const std::string& shown) {
+  p.Keys("F8");
+  if (!p.WaitFor("Now enter file spec.")) return false;
+  p.Keys("Enter");
+  return p.WaitFor(shown);
+}
+
 // A fresh memo in the memo pad (the folder has no memo files).
 void BM_IdleMemoPad(benchmark::State& state) {
-  MeasureIdle(state, [](TmuxProgram& p) {
-    p.Keys("F8");
-    if (!p.WaitFor("Now enter file spec.")) return false;
-    p.Keys("Enter");
-    return p.WaitFor("ESC - Quit");
-  });
+  MeasureIdle(state, [](TmuxProgram& p) { return OpenMemoPad(p, "ESC - Quit"); });
 }
 BENCHMARK(BM_IdleMemoPad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -103,12 +106,7 @@ BENCHMARK(BM_IdleMemoPad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSeco
 void BM_IdleFileList(benchmark::State& state) {
   MeasureIdle(
       state,
-      [](TmuxProgram& p) {
-        p.Keys("F8");
-        if (!p.WaitFor("Now enter file spec.")) return false;
-        p.Keys("Enter");
-        return p.WaitFor("file(s) found");
-      },
+      [](TmuxProgram& p) { return OpenMemoPad(p, "file(s) found"); },
       [](const std::filesystem::path& folder) {
         std::ofstream(folder / "LIST.pad") << "bread\r\n";
         std::ofstream(folder / "NOTES.pad") << "call ann\r\n";
