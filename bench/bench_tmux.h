@@ -1,5 +1,5 @@
 // The real program on a real terminal: a tmux server of the benchmark's own with the program in
-// its only pane, in a temporary folder of its own, and the kernel's account of the program's CPU.
+// its only pane, in a temporary folder of its own; the program's CPU time from process_cpu.h.
 //
 // The program is the corvane next to the benchmark's folder (build/corvane for build/bench/...).
 #pragma once
@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "process_cpu.h"
 
 namespace corvane {
 
@@ -99,27 +99,5 @@ class TmuxProgram {
   }
   std::string socket_;
 };
-
-// CPU seconds (user and system) a process has used: from the scheduler's nanosecond account where
-// the kernel keeps one, else from the clock ticks of /proc/<pid>/stat.
-inline double ProcessCpuSeconds(int pid) {
-  {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    long long ns = -1;
-    if (schedstat >> ns && ns >= 0) return static_cast<double>(ns) / 1e9;
-  }
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::atoll(field.c_str());
-    if (i == 15) stime = std::atoll(field.c_str());
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 }  // namespace corvane

@@ -53,10 +53,9 @@ void FillText(LineArray& lines, bool oneParagraph = false) {
   }
 }
 
-// The editor open in the memo pad's window over a scripted PC whose polls find no key.
-struct EditorRun {
-  EditorRun() : pc(host), sv(pc), lines(kUB) {
-    host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {});
+// The editor open in the memo pad's window on a PC over the host.
+struct EditorOn {
+  explicit EditorOn(Host& host) : pc(host), sv(pc), lines(kUB) {
     FillText(lines);
     Open();
   }
@@ -71,7 +70,6 @@ struct EditorRun {
     key = k;
     EditText(sv, editor, lines, key, action, st);
   }
-  ScriptedHost host;
   Pc pc;
   Services sv;
   Editor editor;
@@ -79,6 +77,17 @@ struct EditorRun {
   EditState st;
   std::string key;
   int action = 0;
+};
+
+// A scripted host whose polls find no key, made before the editor that runs on it.
+struct IdleScriptedHost {
+  IdleScriptedHost() { host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {}); }
+  ScriptedHost host;
+};
+
+// The editor over a scripted PC.
+struct EditorRun : IdleScriptedHost, EditorOn {
+  EditorRun() : EditorOn(host) {}
 };
 
 std::string Ext(std::uint8_t code) { return KeyText(ExtendedKey(code)); }
@@ -151,25 +160,8 @@ void BM_WorstKey(benchmark::State& state) {
 BENCHMARK(BM_WorstKey)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The editor on a real terminal (a pseudo-terminal read on the far side).
-struct TerminalEditor {
-  explicit TerminalEditor(Pty& pty) : pc(*pty.host()), sv(pc), lines(kUB) {
-    FillText(lines);
-    st = EditState{.rows = 14, .cols = 70, .wrapMargin = kMargin, .tabWidth = 4, .attr = 0x17};
-    pc.console.Locate(5, 5);
-    EditText(sv, editor, lines, key, action, st);
-    pc.Present();
-  }
-  void Step(const std::string& k) {
-    key = k;
-    EditText(sv, editor, lines, key, action, st);
-  }
-  Pc pc;
-  Services sv;
-  Editor editor;
-  LineArray lines;
-  EditState st;
-  std::string key;
-  int action = kEditOpen;
+struct TerminalEditor : EditorOn {
+  explicit TerminalEditor(Pty& pty) : EditorOn(*pty.host()) { pc.Present(); }
 };
 
 // Writing: characters typed at the end of the text, wrapping at the margin as they go.

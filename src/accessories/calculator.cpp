@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "accessories/number_field.h"
+#include "platform/number_picture.h"
+#include "services/print_job.h"
 #include "services/services.h"
 
 namespace corvane {
@@ -55,19 +57,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 // keeps one. Any refused byte makes Ok() false for good.
 class TapePrinter {
  public:
-  explicit TapePrinter(Printer& printer) : printer_(printer) {}
-  TapePrinter(const TapePrinter&) = delete;
-  TapePrinter& operator=(const TapePrinter&) = delete;
-  // The tape is one job: it ends when the calculator closes, also when a hot key unwinds it.
-  ~TapePrinter() {
-    if (used_) printer_.EndJob(kPort);
-  }
+  explicit TapePrinter(Printer& printer) : printer_(printer), job_(printer, kPort, PrintJob::Begin::OnFirstUse) {}
 
-  // The first printing of a session opens its job, held open however long the user pauses.
-  void Touch() {
-    if (!used_) printer_.BeginJob(kPort);
-    used_ = true;
-  }
+  // The first printing of a session opens its job, held open however long the user pauses; the
+  // job ends when the calculator closes, also when a hot key unwinds it.
+  void Touch() { job_.Use(); }
   void Resume() { ok_ = true; }
   bool Ok() const { return ok_; }
 
@@ -87,12 +81,12 @@ class TapePrinter {
  private:
   void Send(std::string_view bytes) {
     if (!ok_ || bytes.empty()) return;
-    used_ = true;
+    job_.Use();
     ok_ = printer_.PrintText(kPort, bytes);
   }
 
   Printer& printer_;
-  bool used_ = false;
+  PrintJob job_;
   bool ok_ = true;
   int column_ = 1;
 };
@@ -231,11 +225,11 @@ class CalculatorSession {
 
   // The number as entered, in the window's colours, and on paper at column 12.
   void WriteEntry() {
-    sv_.screen.PrintAt(Console::Picture(kNumberPicture, value_), row_, left_ + 5, attr_);
+    sv_.screen.PrintAt(NumberPicture(kNumberPicture, value_), row_, left_ + 5, attr_);
     sv_.screen.PaintAreaPage(row_, left_ + 3, row_, left_ + 19, attr_, -1);
     if (!printing_) return;
     tape_.Tab(kPrintNumberColumn);
-    tape_.Text(Console::Picture(kNumberPicture, value_));
+    tape_.Text(NumberPicture(kNumberPicture, value_));
     tape_.EndLine();
     CheckPrinter();
   }
@@ -263,7 +257,7 @@ class CalculatorSession {
   // over the frame: the per-cent signs stand in for it.
   std::string TotalText() {
     if (divisionError_) return std::string(kInfinity);
-    std::string text = Console::Picture(kTotalPicture, total_);
+    std::string text = NumberPicture(kTotalPicture, total_);
     if (!std::isfinite(total_) || total_ > kLargestTotal || static_cast<int>(text.size()) > kTotalWidth) {
       sv_.pc.console.Play(kErrorTune);
       return std::string(kTooLarge);
@@ -274,7 +268,7 @@ class CalculatorSession {
   std::string PrintedTotalText() const {
     if (divisionError_) return std::string(kInfinity);
     if (!std::isfinite(total_)) return std::string(kTooLarge);
-    return Console::Picture(kPrintedTotalPicture, total_);
+    return NumberPicture(kPrintedTotalPicture, total_);
   }
 
   void Advance(char op) {

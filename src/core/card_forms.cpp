@@ -12,11 +12,11 @@
 #include <string>
 
 #include "core/card_screens.h"
-#include "core/card_text.h"
 #include "core/key_pause.h"
 #include "core/run.h"
 #include "reports/card_view.h"
 #include "widgets/msg_box.h"
+#include "platform/types.h"
 
 namespace corvane {
 namespace {
@@ -46,7 +46,7 @@ void EntryForm(Console& console, CardRecord& card, FormMode mode) {
   std::string answer;
   for (int field = 0; field < 9; ++field) {
     answer = console.LineInput(kPrompts[static_cast<std::size_t>(field)]);
-    if (!answer.empty()) card.Set(field, ToCapitals(answer));
+    if (!answer.empty()) card.Set(field, AsciiUpper(answer));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/version.h"
+
 namespace corvane {
 
 struct Services;
@@ -12,7 +14,7 @@ struct Services;
 // The page's text lines, rows 6 to 14 from column 6, inside a frame over rows 5 to 15 and columns 5
 // to 75.
 inline constexpr std::array<std::string_view, 9> kHelpLines = {
-    "                           Corvane 2.0",
+    "                           Corvane " CORVANE_SHORT_VERSION,
     "Corvane is a card file designed for fast storage and retrieval of   ",
     "names, addresses, phone #'s, and comments. ",
     "TO START THE MENU> Press space bar to leave this screen. Then press",

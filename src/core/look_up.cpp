@@ -14,10 +14,10 @@
 #include <string>
 
 #include "core/card_screens.h"
-#include "core/card_text.h"
 #include "core/dialer.h"
 #include "core/run.h"
 #include "reports/card_view.h"
+#include "platform/types.h"
 
 namespace corvane {
 namespace {
@@ -41,7 +41,7 @@ int FieldOfIndex(const std::string& index) {
 
 bool Matches(const CardRecord& card, int field, const std::string& search) {
   const std::string found = card[field].substr(0, search.size());
-  return ToCapitals(found) == ToCapitals(search);
+  return AsciiUpper(found) == AsciiUpper(search);
 }
 
 void WriteHelpLines(Console& console) {
@@ -96,7 +96,7 @@ void LookUp(Run& run, int item) {
   if (field < 0) field = item - 1;
 
   const std::string search = AskSearchText(run, item);
-  store.SeekAtLeast(ToCapitals(search));
+  store.SeekAtLeast(AsciiUpper(search));
   bool endedByEsc = false;
   bool onCard = store.Retrieve(run.CardBuffer) == StoreResult::Ok;
   while (onCard && Matches(run.CardBuffer, field, search)) {

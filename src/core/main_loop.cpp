@@ -7,6 +7,7 @@
 
 #include "core/card_screens.h"
 #include "core/help_screen.h"
+#include "core/main_status.h"
 #include "core/run.h"
 #include "editor/memo_pad.h"
 #include "reports/mailing_labels.h"
@@ -77,14 +78,13 @@ bool Dispatch(Run& run, MainMenu& main, int title, int item) {
 bool Pass(Run& run, MainMenu& main, HotKeys& hotKeys) {
   hotKeys.Arm();
   DrawMainScreen(run);
-  int title = 0, item = 0, mode = 0;
-  std::string key;
   ResetMouse(run.sv.devices);
   DrawStatus(run);
-  PullDownMenu(run.sv, main.menu, [&run] { return run.store.CardCount(); }, main.tables.MenuText,
-               main.tables.MenuKeys, title, item, key, mode);
-  if (key == "\x1b") return true;
-  return Dispatch(run, main, title, item);
+  const MenuChoice choice = PullDownMenu(
+      run.sv, main.menu, [&run] { WriteMenuStatus(run.sv, run.store.CardCount()); }, main.tables.MenuText,
+      main.tables.MenuKeys, 0, 0);
+  if (!choice.chosen) return true;
+  return Dispatch(run, main, choice.title, choice.item);
 }
 
 void Quit(Run& run) {

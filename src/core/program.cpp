@@ -9,6 +9,7 @@
 #include "core/run.h"
 #include "core/startup.h"
 #include "core/version.h"
+#include "platform/types.h"
 
 namespace corvane {
 
@@ -81,9 +82,7 @@ std::string CommandLineText(int argc, char** argv) {
     line += argv[i];
   }
   line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
-  for (char& c : line)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return line;
+  return AsciiUpper(line);
 }
 
 ProgramResult RunProgram(Pc& pc, const std::string& commandLine) {

@@ -17,6 +17,7 @@
 
 #include "core/run.h"
 #include "core/version.h"
+#include "services/display_type.h"
 
 namespace corvane {
 
@@ -109,17 +110,14 @@ void WaitForAnyKey(Run& run) {
 
 }  // namespace
 
-bool IsMonochromeDisplay(int adapterCode) {
-  constexpr std::array<int, 6> kMonochrome = {1, 2, 4, 6, 8, 11};
-  return std::find(kMonochrome.begin(), kMonochrome.end(), adapterCode) != kMonochrome.end();
-}
-
 void SelectColourScheme(ColourScheme& scheme, int adapterCode, std::string_view commandLine) {
+  // The codes the selection counts as colour-capable; their numbering is the adapter list's, which
+  // is not the display types' in every case (6 and 8 are monochrome displays there).
   constexpr std::array<int, 7> kColourCapable = {3, 5, 6, 7, 8, 9, 11};
   scheme.AdapterCode = adapterCode;
   const bool colourCapable =
       std::find(kColourCapable.begin(), kColourCapable.end(), adapterCode) != kColourCapable.end();
-  const bool colour = colourCapable && !IsMonochromeDisplay(adapterCode) &&
+  const bool colour = colourCapable && !display::IsMonochrome(adapterCode) &&
                       commandLine.find("/B") == std::string_view::npos;
   scheme.BoxAttr = colour ? 0x31 : 0x70;
   scheme.BoxTextAttr = colour ? 0x30 : 0x70;

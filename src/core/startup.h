@@ -12,13 +12,10 @@ namespace corvane {
 struct ColourScheme;
 struct Run;
 
-// Display codes of the monochrome displays: a colour-capable code on such a display still gets
-// the monochrome set, because colours would not show on it.
-bool IsMonochromeDisplay(int adapterCode);
-
 // Fills the scheme for the adapter code and the command line (as CommandLineText gives it): the
 // colour set on a colour display (3, 5 to 9, 11) unless "/B" is anywhere in the command line, the
-// monochrome set otherwise.
+// monochrome set otherwise. A colour-capable code of a monochrome display (display::IsMonochrome)
+// still gets the monochrome set, because colours would not show on it.
 void SelectColourScheme(ColourScheme& scheme, int adapterCode, std::string_view commandLine);
 
 // Runs the start-up steps on the run, with the card file cardFile (the current directory's

@@ -32,6 +32,7 @@ class EditSession {
 
   void Open(std::string& key);
   void Step(std::string& key);
+  void Act(std::string& key);  // a step's work on its key, without the poll
   void Close();
 
   // The blanks to put after text when further text is joined to it: 2 after a sentence end, 0 after

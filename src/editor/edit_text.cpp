@@ -94,21 +94,14 @@ void EditSession::Open(std::string& key) {
   st_.curCol = static_cast<std::int16_t>(std::min(st_.curCol, static_cast<std::int16_t>(Right())));
   SetCursorShape();
   // The key handed in, the window drawn and the cursor placed, as a step does, without the poll.
-  st_.unhandled = 0;
-  ed_.startLine = st_.curLine;
-  PlaceCursor();
-  CarryOut(key);
-  if (key.size() == 1) MemoryCheck();
-  PlaceByMouse();
-  TrimStartLine();
-  if (ed_.redraw) FullRedraw();
-  PlaceCursor();
+  Act(key);
   key.clear();
   st_.insertMode = static_cast<std::int16_t>(ed_.insert);
 }
 
-void EditSession::Step(std::string& key) {
-  st_.status = 0;
+// What every step does with the key it is given: carried out, the memory checked after a typed
+// character, the mouse's press acted on, the line left trimmed, the window redrawn if it must be.
+void EditSession::Act(std::string& key) {
   st_.unhandled = 0;
   ed_.startLine = st_.curLine;
   PlaceCursor();
@@ -118,6 +111,11 @@ void EditSession::Step(std::string& key) {
   TrimStartLine();
   if (ed_.redraw) FullRedraw();
   PlaceCursor();
+}
+
+void EditSession::Step(std::string& key) {
+  st_.status = 0;
+  Act(key);
   Poll(key);
   st_.insertMode = static_cast<std::int16_t>(ed_.insert);
 }

@@ -11,6 +11,7 @@
 #include "editor/edit_session.h"
 #include "platform/pc.h"
 #include "services/services.h"
+#include "services/display_type.h"
 
 namespace corvane {
 
@@ -20,7 +21,7 @@ constexpr int kFlashAttr = 112;  // black on white
 
 // The cursor's lowest scan line: the colour graphics adapter and the EGA in colour have 8-line cells.
 int CursorBottom(int displayType) {
-  return displayType == 3 || displayType == 5 || displayType == 10 ? 7 : 12;
+  return display::HasEightLineCell(displayType) ? 7 : 12;
 }
 
 }  // namespace

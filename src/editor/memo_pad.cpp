@@ -18,6 +18,7 @@
 #include "services/services.h"
 #include "widgets/file_picker.h"
 #include "widgets/text_input.h"
+#include "services/display_type.h"
 
 namespace corvane {
 
@@ -43,10 +44,7 @@ constexpr int kAnyKeyColumn = 60;
 
 // The window's colours: grey on blue on a colour display, grey on black on any other.
 int WindowAttr(int displayType) {
-  switch (displayType) {
-    case 3: case 5: case 7: case 9: case 10: return 23;
-    default: return 7;
-  }
+  return display::ShowsColour(displayType) ? 23 : 7;
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -76,12 +74,6 @@ std::string FolderPart(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 // The cursor and the text colours of whatever the memo pad opened over, given back at the end.
 struct SavedConsole {
@@ -147,7 +139,7 @@ class MemoPadUse {
     const Dos::FileRead file = pc_.dos.ReadFile(fileName_, kMemoFileLimit);
     if (file.status == Dos::FileRead::Status::TooLarge) return TooLarge();
     if (file.status != Dos::FileRead::Status::Ok) {
-      Refusal({Upper(BaseName(fileName_)) + " CANNOT BE READ: " + file.error});
+      Refusal({AsciiUpper(BaseName(fileName_)) + " CANNOT BE READ: " + file.error});
       return false;
     }
     MemoText text = ParseMemoFile(file.bytes);
@@ -156,7 +148,7 @@ class MemoPadUse {
       lines_[i] = i <= static_cast<int>(text.lines.size()) ? std::move(text.lines[static_cast<std::size_t>(i - 1)]) : "";
     }
     if (lines_.Free() < 0) return TooLarge();
-    const std::string shown = Upper(BaseName(fileName_));
+    const std::string shown = AsciiUpper(BaseName(fileName_));
     if (text.notUtf8) {
       return Confirm({shown + " IS NOT UTF-8 TEXT: ITS BYTES ARE SHOWN AS PC CHARACTERS.",
                       "A SAVE WRITES THEM AS UTF-8. THE FILE STAYS AS IT IS UNTIL YOU SAVE."});

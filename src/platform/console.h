@@ -1,6 +1,7 @@
 // The ordinary text console: output at the cursor of the active page in the current colours, with
-// wrap at the last column and scrolling at the bottom, and the line input, number pictures, note
-// strings and date and time texts that go with it.
+// wrap at the last column and scrolling at the bottom, and the line input, the note player and the
+// date and time texts that go with it. The pure number pictures and note strings have files of
+// their own.
 //
 // Rows and columns here count from 1, as the system writes them.
 #pragma once
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace corvane {
 
@@ -54,21 +54,8 @@ class Console {
   // typing; its visibility and shape are put back at the end.
   std::string LineInput(std::string_view prompt);
 
-  // Number pictures such as "##########.##": each '#' a digit position, '.' the decimal point, the
-  // value rounded to the picture's decimals; too wide for the picture: '%' in front of the digits.
-  static std::string Picture(std::string_view picture, double value);
-
-  // Plays a note string (L n length, O n octave, N n note number, A-G notes, tempo 120).
+  // Plays a note string (platform/note_string.h): the tones in turn, their time passing.
   void Play(std::string_view notes);
-  // The tones a note string stands for, in order: exact pitch in Hz (0 for a rest) and length in
-  // milliseconds. Besides the above: # + - after a letter, a length after a letter or N, dots,
-  // P n and R (rests), T n (tempo), < and > (octave down and up); M commands are taken and ignored.
-  struct Note {
-    double hz = 0;
-    double ms = 0;
-  };
-  static std::vector<Note> ParseNotes(std::string_view notes);
-
   std::string DateText();  // mm-dd-yyyy
   std::string TimeText();  // hh:mm:ss
 

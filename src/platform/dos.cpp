@@ -6,6 +6,7 @@
 // blank padding, and the fields are compared blank-padded to 8 and 3 without regard to case. So
 // "*.*" matches names without an extension too, and "MEMO?.PAD" matches MEMO.PAD and MEMO1.PAD.
 #include "platform/dos.h"
+#include "platform/types.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,7 +72,7 @@ std::string ExpandField(std::string_view field, std::size_t width) {
 bool FieldMatches(const std::string& pattern, const std::string& name) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '?') continue;
-    if (std::toupper(static_cast<unsigned char>(pattern[i])) != std::toupper(static_cast<unsigned char>(name[i]))) {
+    if (AsciiUpper(pattern[i]) != AsciiUpper(name[i])) {
       return false;
     }
   }
@@ -279,9 +280,8 @@ std::string Dos::ExistingSpelling(const std::string& path) const {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto same = [&](const std::string& other) {
     return other.size() == name.size() &&
-           std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
-             return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-           });
+           std::equal(other.begin(), other.end(), name.begin(),
+                      [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
   };
   std::error_code ec;
   std::string found;

@@ -23,20 +23,16 @@
 // most a lease old when the next operation begins. The row a move lands on is kept with the lease
 // it was read in, so that Retrieve in the same lease needs no query of its own.
 //
-// Checking before writing. An existing file is looked at before the engine touches it (type,
-// permissions, the 100-byte header, the size the header promises unless a journal or log beside it
-// may make up the rest), then read through the engine (schema, table columns, a count of the rows),
-// and only then written to (the table when it is missing, the journal mode). A file that fails any
+// Checking before writing. An existing file is looked at before the engine touches it
+// (table_file_check.h: type, permissions, the 100-byte header, the size the header promises unless
+// a journal or log beside it may make up the rest), then read through the engine (schema, table
+// columns, a count of the rows), and only then written to (the table when it is missing, the journal mode). A file that fails any
 // of these is refused and left as it was; the engine's own recovery from a journal or a log left by
 // a stopped writer is the one change that may come first, and it is what makes the file whole.
 #include "platform/table_store.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +40,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/table_file_check.h"
 #include "platform/types.h"
 
 namespace corvane {
@@ -100,8 +97,7 @@ std::string QuoteName(std::string_view name) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }
@@ -137,90 +133,6 @@ TableResult WriteResult(int rc) {
     case SQLITE_LOCKED: return TableResult::Busy;
     default: return TableResult::Failed;
   }
-}
-
-// What the file looked like before the engine opened it.
-struct FileProbe {
-  bool exists = false;
-  bool writable = false;
-  std::string refusal;  // why it must not be opened; empty when it may
-};
-
-std::uint32_t BigEndian(const unsigned char* p, int n) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-  return v;
-}
-
-// The database header: the magic text, a sane page size, and a file at least as long as the page
-// count the header promises (a cut-short file is damaged, whatever the engine would make of it).
-// Beside a journal or a log the length is not checked: a writer stopped after the first page and
-// before the pages past the old end leaves the file short, and the journal (or the log) makes it
-// whole when the engine opens it; a file that is still damaged then is refused by the engine.
-std::string CheckHeader(const unsigned char* h, std::size_t got, std::uint64_t fileSize, bool recoverable) {
-  static constexpr char kMagic[] = "SQLite format 3";
-  if (got < 100 || std::memcmp(h, kMagic, sizeof kMagic) != 0) return "not a database";
-  std::uint32_t pageSize = BigEndian(h + 16, 2);
-  if (pageSize == 1) pageSize = 65536;
-  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "not a database";
-  std::uint32_t pages = BigEndian(h + 28, 4);
-  bool pagesValid = pages != 0 && BigEndian(h + 24, 4) == BigEndian(h + 92, 4);
-  if (pagesValid && !recoverable && fileSize < std::uint64_t{pages} * pageSize)
-    return "the file is damaged (it is cut short)";
-  return {};
-}
-
-bool HasContent(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec;
-}
-
-FileProbe ProbeFile(const std::string& fileName) {
-  namespace fs = std::filesystem;
-  FileProbe probe;
-  std::error_code ec;
-  auto st = fs::status(fileName, ec);
-  if (ec && st.type() != fs::file_type::not_found) {
-    probe.refusal = ec.message();
-    return probe;
-  }
-  fs::path dir = fs::path(fileName).parent_path();
-  if (dir.empty()) dir = ".";
-  if (st.type() == fs::file_type::not_found) {
-    // The engine's own report of a file it could not make names some other file it looked for.
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) probe.refusal = std::string("cannot create the file: ") + std::strerror(errno);
-    return probe;
-  }
-  probe.exists = true;
-  if (st.type() == fs::file_type::directory) {
-    probe.refusal = "it is a folder, not a file";
-    return probe;
-  }
-  if (st.type() != fs::file_type::regular) {
-    probe.refusal = "not a regular file";
-    return probe;
-  }
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    probe.refusal = std::strerror(errno);
-    return probe;
-  }
-  unsigned char header[100] = {};
-  struct stat info {};
-  ssize_t got = ::pread(fd, header, sizeof header, 0);
-  bool statOk = ::fstat(fd, &info) == 0;
-  int readErrno = errno;
-  ::close(fd);
-  if (got < 0 || !statOk) {
-    probe.refusal = std::strerror(readErrno);
-    return probe;
-  }
-  if (info.st_size > 0)
-    probe.refusal = CheckHeader(header, static_cast<std::size_t>(got), static_cast<std::uint64_t>(info.st_size),
-                                HasContent(fileName + "-journal") || HasContent(fileName + "-wal"));
-  // The journal and the log live beside the file, so writing needs the folder too.
-  probe.writable = ::access(fileName.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
-  return probe;
 }
 
 // A reason a user can act on, from an engine result.

@@ -204,6 +204,12 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
 std::string Cp437GlyphsToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

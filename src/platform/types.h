@@ -22,6 +22,11 @@ constexpr int kPageCells = kColumns * kRows;
 constexpr Cell MakeCell(std::uint8_t ch, std::uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
 constexpr std::uint8_t CellChar(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
 constexpr std::uint8_t CellAttr(Cell c) { return static_cast<std::uint8_t>(c >> 8); }
+// The attribute of foreground fg on background bg: fg 0-15 and bg 0-7; a foreground of 16-31 is the
+// colour fg - 16, blinking. The one formula of the console's colours and the screen services'.
+constexpr std::uint8_t ColourAttr(int fg, int bg) {
+  return static_cast<std::uint8_t>((fg & 15) | (bg & 7) << 4 | ((fg & 16) != 0 ? 0x80 : 0));
+}
 
 // One keystroke as the keyboard firmware keeps it: the character code (0 for an extended key) and
 // the scan code.
@@ -46,6 +51,12 @@ std::uint8_t AltLetter(char letter);  // 'A'..'Z' or 'a'..'z'; 0 for anything el
 std::uint8_t AltDigit(char digit);    // '0'..'9'; 0 for anything else
 std::uint8_t ScanOfChar(char ch);     // the scan code a plain key with this character carries
 }  // namespace scan
+
+// The letters a-z in capitals; every other byte, the letters of code page 437 above 127 included,
+// as it is, whatever the host's locale. The one upper-casing of the system: what the forms store and
+// the look-up compares, the switches of the command line, the menu's hot letters, file names.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string AsciiUpper(std::string_view text);
 
 // Convenience keystrokes for the hosts and the tests.
 KeyStroke PlainKey(char ch);                 // a printable or control character with its scan code

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "core/card_store.h"
-#include "platform/host.h"
 #include "reports/card_view.h"
+#include "services/print_job.h"
 #include "services/services.h"
 #include "widgets/msg_box.h"
 
@@ -44,30 +44,6 @@ bool IsKey(std::string_view key, char c) { return key.size() == 1 && key[0] == c
 bool IsLetterKey(std::string_view key, char upper) {
   return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
 }
-
-// One label run is one print job, however long the user pauses it; the job ends on every way out
-// of the run, the help key's unwinding included.
-class PrintJob {
- public:
-  explicit PrintJob(Printer& printer) : printer_(printer) { printer_.BeginJob(kPort); }
-  ~PrintJob() { End(); }
-  PrintJob(const PrintJob&) = delete;
-  PrintJob& operator=(const PrintJob&) = delete;
-
-  // Ends the job; false when the printer reports a failure once it is over (a spooler command
-  // that refused the job shows only then).
-  bool End() {
-    if (ended_) return true;
-    ended_ = true;
-    printer_.EndJob(kPort);
-    constexpr std::uint8_t kFailed = printer_status::kTimeOut | printer_status::kIoError | printer_status::kPaperOut;
-    return (printer_.Status(kPort) & kFailed) == 0;
-  }
-
- private:
-  Printer& printer_;
-  bool ended_ = false;
-};
 
 enum class RunEnd { Done, PrinterFailed, JobFailed };
 
@@ -171,7 +147,8 @@ RunResult PrintRun(Services& sv, CardStore& store, CardRecord& card) {
   console.Locate(12, 10, false);
   console.Print("Now printing labels...");
   if (IsKey(sv.pc.keyboard.InKey(), kEsc)) return {};
-  PrintJob job(sv.pc.printer);
+  // One label run is one print job, however long the user pauses it.
+  PrintJob job(sv.pc.printer, kPort, PrintJob::Begin::Now);
   RunResult result = LabelRun(sv, store, card).PrintAll();
   if (!job.End() && result.end == RunEnd::Done && result.printed > 0) result.end = RunEnd::JobFailed;
   return result;

@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "services/services.h"
+#include "platform/types.h"
+#include "services/display_type.h"
 
 namespace corvane {
 
@@ -27,12 +29,6 @@ constexpr std::uint8_t kInsertStart = 3, kInsertEnd = 7, kOverStart = 6, kOverEn
 
 constexpr int kAltC = 0x2E, kAltR = 0x13;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::string UpperText(std::string s) {
-  for (char& c : s) c = Upper(c);
-  return s;
-}
 
 bool Numeric(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
 
@@ -103,7 +99,7 @@ std::optional<int> Field::Act(std::string_view key) {
       std::fill(st_.text.begin(), st_.text.end(), ' ');
       st_.cursor = 0;
       break;
-    case kAltR: st_.text = st_.upperCase ? UpperText(callText_) : callText_; break;
+    case kAltR: st_.text = st_.upperCase ? AsciiUpper(callText_) : callText_; break;
     default: return -scanCode;
   }
   return std::nullopt;
@@ -112,7 +108,7 @@ std::optional<int> Field::Act(std::string_view key) {
 // In insert mode the characters from the cursor on move one place right and the last one is lost.
 std::optional<int> Field::Type(char c) {
   if (numericOnly_ && !Numeric(c)) return std::nullopt;
-  if (st_.upperCase) c = Upper(c);
+  if (st_.upperCase) c = AsciiUpper(c);
   std::string& t = st_.text;
   const auto at = static_cast<std::size_t>(st_.cursor);
   if (st_.insert) std::copy_backward(t.begin() + static_cast<std::ptrdiff_t>(at), t.end() - 1, t.end());
@@ -150,7 +146,7 @@ void Field::Draw() {
 }
 
 void Field::SetCursor() {
-  const bool mono = sv_.screen.DisplayType() == 1 || sv_.screen.DisplayType() == 2;
+  const bool mono = display::HasMonochromeCell(sv_.screen.DisplayType());
   if (st_.insert) {
     sv_.pc.video.SetCursorShape(mono ? kMonoInsertStart : kInsertStart, mono ? kMonoInsertEnd : kInsertEnd);
   } else {
@@ -208,7 +204,7 @@ void Start(Services& sv, EditFieldState& st, const std::string& text, int upperC
   st.insert = (st.shapeEnd & 0x1F) - (st.shapeStart & 0x1F) >= 4;
   st.editAttr = editAttr & 0xFF;
   st.upperCase = (upperCase & 0xFF) == 1;
-  st.text = st.upperCase ? UpperText(text) : text;
+  st.text = st.upperCase ? AsciiUpper(text) : text;
   st.cursor = 0;
   st.windowStart = 0;
 }

@@ -18,6 +18,7 @@
 
 #include "platform/pc.h"
 #include "services/devices.h"
+#include "services/display_type.h"
 
 namespace corvane {
 
@@ -233,25 +234,25 @@ void Screen::Detect() {
     if (monoController) {
       const std::uint8_t first = video.ReadStatusPort(kMonoStatusPort) & 0x80;
       for (int i = 0; i < kHerculesProbeReads; ++i) {
-        if ((video.ReadStatusPort(kMonoStatusPort) & 0x80) != first) return 2;
+        if ((video.ReadStatusPort(kMonoStatusPort) & 0x80) != first) return display::kHercules;
       }
     }
     if (const auto code = video.DisplayCombination()) {
-      if (*code == 7) return monoController ? 6 : 11;
-      if (*code == 8) return monoController ? 6 : 7;
+      if (*code == 7) return monoController ? display::kVgaMonoController : display::kVgaMonoDisplay;
+      if (*code == 8) return monoController ? display::kVgaMonoController : display::kVgaColour;
     }
     if (const auto ega = video.EgaInformation()) {
       const bool colourMode = ega->bh == 0;
-      if ((ega->cl & 6) != 6) return colourMode ? 5 : 4;
-      if (colourMode) return 10;
+      if ((ega->cl & 6) != 6) return colourMode ? display::kEgaColour : display::kEgaMonochrome;
+      if (colourMode) return display::kEgaColourSwitches;
     }
-    if (monoController) return 1;
+    if (monoController) return display::kMonochromeAdapter;
     const auto code = video.DisplayCombination();
     if (!code) {
       retracePort_ = kColourStatusPort;
-      return 3;
+      return display::kColourGraphics;
     }
-    return *code == 0x0B ? 8 : 9;
+    return *code == 0x0B ? display::kMcgaMonochrome : display::kMcgaColour;
   }();
 }
 
@@ -265,11 +266,7 @@ void Screen::GetVideoInfo(int& mode, int& page, int& pageBytes, int& rows, int& 
   cols = m.columns;
 }
 
-int Screen::MakeAttr(int fg, int bg) {
-  int attr = (fg & 15) + 16 * (bg & 7);
-  if ((fg & 16) != 0) attr += 128;
-  return attr;
-}
+int Screen::MakeAttr(int fg, int bg) { return ColourAttr(fg, bg); }
 
 // --- pages -----------------------------------------------------------------------------------------
 

@@ -41,7 +41,6 @@ int LowByte(std::int16_t v) { return static_cast<std::uint16_t>(v) & 0xFF; }
 int HighByte(std::int16_t v) { return static_cast<std::uint16_t>(v) >> 8; }
 int TextLen(const std::string& s) { return static_cast<int>(s.size()); }
 
-int Upper(int code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 
 // The character an Alt+key stands for, 0 when it stands for none.
 int AltCode(int scanCode) {
@@ -57,23 +56,22 @@ void HideCursor(Console& console) { console.Locate(console.Row(), console.Col(),
 // One call of the menu: the working values live here, the values kept between calls in the state.
 class Menu {
  public:
-  Menu(Services& sv, PullDownMenuState& state, const CardCountSource& cardCount, const MenuTextTable& text,
-       const MenuKeysTable& keys, int& title, int& item, std::string& key)
+  Menu(Services& sv, PullDownMenuState& state, const MenuWaitHook& whileWaiting, const MenuTextTable& text,
+       const MenuKeysTable& keys, int title, int item)
       : sv_(sv),
         screen_(sv.screen),
         devices_(sv.devices),
         console_(sv.pc.console),
         state_(state),
-        cardCount_(cardCount),
+        whileWaiting_(whileWaiting),
         text_(text),
         keys_(keys),
         title_(title),
         item_(item),
-        key_(key),
         barSave_(81),
         boxSave_(static_cast<std::size_t>(text.LastRow() * 80 + 321)) {}
 
-  void Run();
+  MenuChoice Run();
 
  private:
   // Set-up, the title, the highlight and the close.
@@ -117,12 +115,12 @@ class Menu {
   Devices& devices_;
   Console& console_;
   PullDownMenuState& state_;
-  const CardCountSource& cardCount_;
+  const MenuWaitHook& whileWaiting_;
   const MenuTextTable& text_;
   const MenuKeysTable& keys_;
-  int& title_;
-  int& item_;
-  std::string& key_;
+  int title_;
+  int item_;
+  std::string key_;  // the key being acted on; the mouse's gestures put Enter or Esc here
 
   std::vector<Cell> barSave_;
   std::vector<Cell> boxSave_;
@@ -147,11 +145,7 @@ int Menu::TitleAt(int col) const {
 }
 
 void Menu::WriteStatus() {
-  console_.Color(5, 2);
-  console_.Locate(13, 12);
-  console_.Print(kTitleLine);
-  console_.EndLine();
-  WriteStatusLines(sv_, cardCount_ ? cardCount_() : 0, 23);
+  if (whileWaiting_) whileWaiting_();
   console_.Color(9, 0);
   HideCursor(console_);
 }
@@ -160,7 +154,7 @@ void Menu::ChooseHotColours() {
   if (state_.commandLineRead) return;
   state_.commandLineRead = true;
   std::string line = sv_.commandLine;
-  for (char& c : line) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
+  line = AsciiUpper(line);
   const bool noHi = line.find("/NOHI") != std::string::npos;
   const bool mono = line.find("/B") != std::string::npos;
   // Bright hot letters by default; "/NOHI" dims them, in the monochrome set with "/B".
@@ -367,12 +361,12 @@ void Menu::StepDown() {
 // A hot letter both selects and chooses. The search starts after the current item and wraps round
 // to it, skipping what cannot be chosen.
 void Menu::LetterSearch(int code) {
-  code = Upper(code);
+  if (code >= 0 && code <= 255) code = static_cast<unsigned char>(AsciiUpper(static_cast<char>(code)));
   int i = item_;
   for (int n = 0; n < nItems_; ++n) {
     i = i >= nItems_ ? 1 : i + 1;
     if (Unavailable(i) || !HasHotLetter(i)) continue;
-    const int hot = Upper(static_cast<unsigned char>(ItemText(i)[static_cast<std::size_t>(HotOffset(i))]));
+    const int hot = static_cast<unsigned char>(AsciiUpper(ItemText(i)[static_cast<std::size_t>(HotOffset(i))]));
     if (hot == code) {
       item_ = i;
       key_ = kEnter;
@@ -416,7 +410,7 @@ void Menu::DispatchKey() {
   if (!done_) Highlight();
 }
 
-void Menu::Run() {
+MenuChoice Menu::Run() {
   if (title_ < 0 || title_ > text_.LastCol()) title_ = 0;
   WriteStatus();
   SetUp();
@@ -435,34 +429,14 @@ void Menu::Run() {
     state_.previousTitle = title_;
   }
   Close();
+  return MenuChoice{.chosen = key_ == std::string(1, kEnter), .title = title_, .item = item_};
 }
 
 }  // namespace
 
-void WriteStatusLines(Services& sv, std::int32_t cardCount, int countCol) {
-  Console& console = sv.pc.console;
-  console.Color(7, 1);
-  console.Locate(15, countCol);
-  console.Print(" There are ");
-  console.PrintNumber(cardCount);
-  console.Print(" records in data-base. ");
-  console.EndLine();
-  console.Color(7, 4);
-  console.Locate(20, 3);
-  console.Print(' ' + console.DateText() + ' ');
-  console.EndLine();
-  console.Locate(20, 69);
-  console.Print(' ' + console.TimeText() + ' ');
-  console.EndLine();
-}
-
-void PullDownMenu(Services& sv, PullDownMenuState& state, const CardCountSource& CardCount,
-                  const MenuTextTable& MenuText, const MenuKeysTable& MenuKeys, int& title, int& item,
-                  std::string& key, int mode) {
-  (void)mode;  // 0, the modal behaviour, is the only one
-  key.clear();
-  Menu menu(sv, state, CardCount, MenuText, MenuKeys, title, item, key);
-  menu.Run();
+MenuChoice PullDownMenu(Services& sv, PullDownMenuState& state, const MenuWaitHook& whileWaiting,
+                        const MenuTextTable& MenuText, const MenuKeysTable& MenuKeys, int title, int item) {
+  return Menu(sv, state, whileWaiting, MenuText, MenuKeys, title, item).Run();
 }
 
 }  // namespace corvane

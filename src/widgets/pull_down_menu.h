@@ -9,8 +9,8 @@
 // in row 0, the extra blank columns before the title on the bar (not for title 0), and in the item
 // rows non-zero for an item that cannot be chosen.
 //
-// Rows and columns count from 1 on the screen. While it waits the menu keeps the main screen's
-// status lines current: the title line, the card count, the date and the running clock.
+// Rows and columns count from 1 on the screen. While it waits the menu calls its caller's wait hook
+// on every pass, so the screen around it stays current (the main screen's status lines and clock).
 #pragma once
 
 #include <cstdint>
@@ -60,22 +60,23 @@ struct PullDownMenuState {
   bool mouseActive = false;
 };
 
-// Where the number of cards comes from: the card store's count.
-using CardCountSource = std::function<std::int32_t()>;
+// Called on every pass of the menu's wait loop. It may write anywhere outside the bar and the
+// pull-down; the menu sets its own colours and hides the cursor again after it.
+using MenuWaitHook = std::function<void()>;
 
-// The version line of the status area (row 13, column 12).
-inline constexpr char kTitleLine[] = " Corvane 2.0 ";
+// How a call of the menu ended: chosen (Enter, a hot letter, a click) or cancelled (Esc, the right
+// button, a click elsewhere), with the title and item current then (item 1 for a title without
+// items).
+struct MenuChoice {
+  bool chosen = false;
+  int title = 0;
+  int item = 0;
+};
 
-// The card-count line at row 15 (at countCol, in 7 on 1) and the date and clock on row 20 (in 7 on
-// 4), as ordinary text output, each ending its line. Leaves the colours as they were last set.
-void WriteStatusLines(Services& sv, std::int32_t cardCount, int countCol);
-
-// Runs the menu. In: title opens first; item is highlighted first, except that it becomes 1 when it
-// is 0 or title is not the title of the last call. Out: key is "\r" for a choice or "\x1b" for a
-// cancel, with title and item as they were then (item 1 for a title without items). mode is 0.
-// On return the cursor is hidden and the colours of ordinary output are 9 on 0.
-void PullDownMenu(Services& sv, PullDownMenuState& state, const CardCountSource& CardCount,
-                  const MenuTextTable& MenuText, const MenuKeysTable& MenuKeys, int& title, int& item,
-                  std::string& key, int mode);
+// Runs the menu. title opens first; item is highlighted first, except that it becomes 1 when it is 0
+// or title is not the title of the last call. On return the cursor is hidden and the colours of
+// ordinary output are 9 on 0.
+MenuChoice PullDownMenu(Services& sv, PullDownMenuState& state, const MenuWaitHook& whileWaiting,
+                        const MenuTextTable& MenuText, const MenuKeysTable& MenuKeys, int title, int item);
 
 }  // namespace corvane

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "services/services.h"
+#include "platform/types.h"
 
 namespace corvane {
 
@@ -157,7 +158,7 @@ LineField::Next LineField::ActExtended(int scanCode) {
 }
 
 LineField::Next LineField::Type(char c) {
-  if (upperCase_ && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  if (upperCase_) c = AsciiUpper(c);
   if (numericOnly_ && (c < '0' || c > '9')) {
     sv_.pc.console.Play(kRefusalTune);
     return Next::Stay;

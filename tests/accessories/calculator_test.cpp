@@ -16,6 +16,8 @@
 
 #include "support/services_fixture.h"
 #include "support/test_run.h"
+#include "support/temp_folder.h"
+#include "support/screen_picture.h"
 
 namespace corvane {
 namespace {
@@ -99,9 +101,11 @@ TEST_F(CalculatorTest, OpensFramedWindowWithTitle) {
   Calc();
   ASSERT_EQ(shots.size(), 1u);
   const Frame& f = shots[0];
-  EXPECT_EQ(Sub(f, kTop, kLeft, 22), "\xC9\xCD\xCD\xCD\xB5 Calculator \xC6\xCD\xCD\xCD\xBB");
-  EXPECT_EQ(Sub(f, kTop + 1, kLeft, 22), "\xBA" + std::string(20, ' ') + "\xBA");
-  EXPECT_EQ(Sub(f, kBottom, kLeft, 22), "\xC8\xCD\xB5 F7 for Printer \xC6\xCD\xBC");
+  EXPECT_TRUE(testing::ShowsPicture(f.cells, kTop, kLeft, {
+      "╔═══╡ Calculator ╞═══╗",
+      "║                    ║",
+  }));
+  EXPECT_TRUE(testing::ShowsPicture(f.cells, kBottom, kLeft, {"╚═╡ F7 for Printer ╞═╝"}));
   for (int r = kTop; r <= kBottom; ++r) {
     for (int c = kLeft; c <= kRight; ++c) {
       if (r == kFirstRow && c >= kNumberCol && c < kNumberCol + 13) {
@@ -185,9 +189,8 @@ TEST_F(CalculatorTest, PrintsTheTapeColumnByColumn) {
 }
 
 TEST_F(CalculatorTest, ATapeIsOneJobHoweverLongTheUserPauses) {
-  std::string dir = (std::filesystem::temp_directory_path() / "corvane-tape-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  const std::string file = dir + "/tape.txt";
+  const testing::TempFolder dir("corvane-tape");
+  const std::string file = dir.File("tape.txt");
   run.host.SetPrinterDestination(0, "|cat >> " + file + "; echo END >> " + file);
   run.host.Extended(scan::kF7);
   run.host.Type("12.5+").After(60000).Type("7.25").Enter().Key('q');
@@ -196,7 +199,6 @@ TEST_F(CalculatorTest, ATapeIsOneJobHoweverLongTheUserPauses) {
   const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(printed.find("19.75"), std::string::npos);
   EXPECT_EQ(printed.find("END"), printed.size() - 4) << printed;  // one job, ended at the close
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(CalculatorTest, DivisionByZeroShowsInfinityAndAnotherClearsTheTape) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/services_fixture.h"
+#include "support/screen_picture.h"
 
 namespace corvane {
 namespace {
@@ -42,13 +43,6 @@ class CalendarTest : public ::testing::Test {
   std::string Week(int w) const { return run.Text(kTop + 4 + w, kLeft + 1, kLeft + 21); }
   // The cell column of weekday k (0 Sunday) in a week row: the day's two digits are there and after.
   static int DayColumn(int weekday) { return kLeft + 2 + 3 * weekday; }
-  // A frame row of the sheet: its two ends and 22 of the line between.
-  static std::string Rule(char left, char right) {
-    std::string row(1, left);
-    row.append(22, '\xCD');
-    row += right;
-    return row;
-  }
 
   ServicesRun run;
   CalendarState state;
@@ -56,23 +50,21 @@ class CalendarTest : public ::testing::Test {
 
 TEST_F(CalendarTest, January1993SheetAsDrawn) {
   Open(1, 22, 1993);
-  const std::vector<std::string> expected = {
-      Rule('\xC9', '\xBB'),
-      "\xBA   January    1993    \xBA",
-      Rule('\xCC', '\xB9'),
-      "\xBA Su Mo Tu We Th Fr Sa \xBA",
-      Rule('\xCC', '\xB9'),
-      "\xBA                 1  2 \xBA",
-      "\xBA  3  4  5  6  7  8  9 \xBA",
-      "\xBA 10 11 12 13 14 15 16 \xBA",
-      "\xBA 17 18 19 20 21 22 23 \xBA",
-      "\xBA 24 25 26 27 28 29 30 \xBA",
-      "\xBA 31                   \xBA",
-      Rule('\xC8', '\xBC'),
-  };
-  for (int r = 0; r < kCalendarRows; ++r) {
-    EXPECT_EQ(run.Text(kTop + r, kLeft, kLeft + 23), expected[static_cast<std::size_t>(r)]) << "sheet row " << r;
-  }
+  static_assert(kCalendarRows == 12);
+  EXPECT_TRUE(testing::ShowsPicture(run.pc.video.PageCells(0), kTop, kLeft, {
+      "╔══════════════════════╗",
+      "║   January    1993    ║",
+      "╠══════════════════════╣",
+      "║ Su Mo Tu We Th Fr Sa ║",
+      "╠══════════════════════╣",
+      "║                 1  2 ║",
+      "║  3  4  5  6  7  8  9 ║",
+      "║ 10 11 12 13 14 15 16 ║",
+      "║ 17 18 19 20 21 22 23 ║",
+      "║ 24 25 26 27 28 29 30 ║",
+      "║ 31                   ║",
+      "╚══════════════════════╝",
+  }));
   // Frame, fifteen blanks before the Friday and the empty cells: frame attribute.
   for (int c = kLeft; c <= kLeft + 23; ++c) EXPECT_EQ(run.AttrAt(kTop, c), kFrameAttr);
   for (int c = kLeft + 1; c <= kLeft + 15; ++c) EXPECT_EQ(run.AttrAt(kTop + 5, c), kFrameAttr) << c;
@@ -178,7 +170,7 @@ TEST_F(CalendarTest, ThirtyOneDayMonthFromSaturdayUsesSixWeekRows) {
   EXPECT_EQ(Week(5), " 23 24 25 26 27 28 29");
   EXPECT_EQ(Week(6), " 30 31               ");
   // The frame below the sixth row is untouched.
-  EXPECT_EQ(run.Text(kTop + 11, kLeft, kLeft + 23), Rule('\xC8', '\xBC'));
+  EXPECT_TRUE(testing::ShowsPicture(run.pc.video.PageCells(0), kTop + 11, kLeft, {"╚══════════════════════╝"}));
 }
 
 TEST_F(CalendarTest, DayOutsideTheMonthHighlightsNothing) {

@@ -11,14 +11,14 @@ namespace corvane::testing {
 namespace {
 
 TEST(CardStoreCrash, EveryCardReportedWrittenSurvivesAKill) {
-  StoreFolder folder;
+  TempFolder folder;
   std::mt19937 rng(20261222);
   std::uniform_int_distribution<int> delayMs(0, 60);
   std::set<long> acknowledged;
   long next = 0;
   for (int round = 0; round < 40; ++round) {
     {
-      Child writer({HelperPath("store_writer"), folder.File(), std::to_string(next)});
+      Child writer({HelperPath("store_writer"), folder.File(kCardFileName), std::to_string(next)});
       // Once it is writing (however slow the machine is to start it), at a random moment.
       auto first = writer.ReadLine();
       ASSERT_TRUE(first.has_value()) << "round " << round << ": the writer did not start";
@@ -32,7 +32,7 @@ TEST(CardStoreCrash, EveryCardReportedWrittenSurvivesAKill) {
 
     OpenedStore s;
     std::string error;
-    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << "round " << round << ": " << error;
+    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok) << "round " << round << ": " << error;
     ASSERT_EQ(s.table.IntegrityCheck(), "ok") << "round " << round;
     ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
     for (long n : acknowledged) {
@@ -50,17 +50,17 @@ TEST(CardStoreCrash, EveryCardReportedWrittenSurvivesAKill) {
 
 // Two writers on one file at once, both killed: the file is sound and holds every reported card.
 TEST(CardStoreCrash, TwoWritersAtOnceLeaveASoundFile) {
-  StoreFolder folder;
+  TempFolder folder;
   {
     OpenedStore s;
-    ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
+    ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   }
   std::set<long> acknowledged;
   for (int round = 0; round < 5; ++round) {
     // Each pauses a little between its cards, as a user does: a writer that never lets go of the
     // file could keep the other waiting past the busy timeout.
-    Child first({HelperPath("store_writer"), folder.File(), std::to_string(round * 2'000'000), "2"});
-    Child second({HelperPath("store_writer"), folder.File(), std::to_string(round * 2'000'000 + 1'000'000), "2"});
+    Child first({HelperPath("store_writer"), folder.File(kCardFileName), std::to_string(round * 2'000'000), "2"});
+    Child second({HelperPath("store_writer"), folder.File(kCardFileName), std::to_string(round * 2'000'000 + 1'000'000), "2"});
     for (Child* writer : {&first, &second})
       if (auto line = writer->ReadLine()) acknowledged.insert(std::stol(*line));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -75,7 +75,7 @@ TEST(CardStoreCrash, TwoWritersAtOnceLeaveASoundFile) {
     }
   }
   OpenedStore s;
-  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   ASSERT_EQ(s.table.IntegrityCheck(), "ok");
   ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
   for (long n : acknowledged) {

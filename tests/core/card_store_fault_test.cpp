@@ -71,51 +71,51 @@ const BadFile kBadFiles[] = {
 class UnusableFileTest : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(UnusableFileTest, IsRefusedWithTheReasonAndLeftAsItWas) {
-  StoreFolder folder;
-  std::string expectedReason = GetParam().make(folder.File());
-  std::string before = FileBytes(folder.File());
+  TempFolder folder;
+  std::string expectedReason = GetParam().make(folder.File(kCardFileName));
+  std::string before = FileBytes(folder.File(kCardFileName));
   OpenedStore s;
   std::string error;
-  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_FALSE(s.store.IsOpen());
-  EXPECT_NE(error.find("cannot open " + folder.File() + ": "), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot open " + folder.File(kCardFileName) + ": "), std::string::npos) << error;
   EXPECT_NE(error.find(expectedReason), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
-  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-journal"));
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-journal"));
   // Every later operation fails the same way, without harm.
   EXPECT_EQ(s.store.Insert(Card({"X"})), StoreResult::NotOpen);
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusableFileTest, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST(CardStoreFaults, AFolderOfThatNameIsRefused) {
-  StoreFolder folder;
-  std::filesystem::create_directory(folder.File());
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File(kCardFileName));
   OpenedStore s;
   std::string error;
-  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
-  EXPECT_TRUE(std::filesystem::is_directory(folder.File()));
-  EXPECT_TRUE(std::filesystem::is_empty(folder.File()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File(kCardFileName)));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.File(kCardFileName)));
 }
 
 TEST(CardStoreFaults, ATableOfThatNameWithOtherColumnsIsRefused) {
-  StoreFolder folder;
+  TempFolder folder;
   {
     TableStore table;
     std::vector<TableColumn> other = {{"WHO", 10}, {"WHAT", 10}};
-    ASSERT_EQ(table.Open(folder.File(), "Name", other), TableResult::Ok);
+    ASSERT_EQ(table.Open(folder.File(kCardFileName), "Name", other), TableResult::Ok);
     ASSERT_EQ(table.Insert(std::vector<std::string>{"A", "B"}), TableResult::Ok);
   }
-  std::string before = FileBytes(folder.File());
+  std::string before = FileBytes(folder.File(kCardFileName));
   OpenedStore s;
   std::string error;
-  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_NE(error.find("card fields"), std::string::npos) << error;
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
 // Appends a complaint when a condition does not hold; the checks below run in a child process.
@@ -127,7 +127,7 @@ struct Complaints {
 };
 
 // The folder must be open to the ordinary user for the checks that run as that user.
-void OpenFolderToAll(const StoreFolder& folder, std::filesystem::perms perms) {
+void OpenFolderToAll(const TempFolder& folder, std::filesystem::perms perms) {
   std::filesystem::permissions(folder.path(), perms);
 }
 
@@ -169,12 +169,12 @@ std::string RefusedAsOrdinaryUser(const std::string& file, const std::string& re
 }
 
 TEST(CardStoreFaults, AReadOnlyFileOpensReadOnlyAndEveryWriteSaysSo) {
-  StoreFolder folder;
-  MakeStore(folder.File(), 20);
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 20);
   OpenFolderToAll(folder, std::filesystem::perms::all);
-  std::filesystem::permissions(folder.File(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+  std::filesystem::permissions(folder.File(kCardFileName), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                                   std::filesystem::perms::others_read);
-  std::string before = FileBytes(folder.File());
+  std::string before = FileBytes(folder.File(kCardFileName));
   auto browseAndUpdate = [](CardStore& store, Complaints& c) {
     c.Expect(store.CardCount() == 20, "count");
     c.Expect(store.CreateIndex("Names", "Heading1", false) == StoreResult::Exists, "existing index");
@@ -187,31 +187,31 @@ TEST(CardStoreFaults, AReadOnlyFileOpensReadOnlyAndEveryWriteSaysSo) {
     store.SeekAtLeast("FIRST1");
     c.Expect(store.Update(Card({"CHANGED"})) == StoreResult::ReadOnly, "update");
   };
-  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(), browseAndUpdate), "");
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(kCardFileName), browseAndUpdate), "");
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
 TEST(CardStoreFaults, AFileInAReadOnlyFolderOpensReadOnly) {
-  StoreFolder folder;
-  MakeStore(folder.File(), 3);
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 3);
   // The file is the user's to write; the folder, where the journal would go, is not.
   if (geteuid() == 0) {
-    ASSERT_EQ(chown(folder.File().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    ASSERT_EQ(chown(folder.File(kCardFileName).c_str(), kOrdinaryUser, kOrdinaryUser), 0);
   }
   OpenFolderToAll(folder, kReadOnlyFolder);
-  std::string before = FileBytes(folder.File());
+  std::string before = FileBytes(folder.File(kCardFileName));
   auto count = [](CardStore& store, Complaints& c) { c.Expect(store.CardCount() == 3, "count"); };
-  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(), count), "");
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(kCardFileName), count), "");
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
 TEST(CardStoreFaults, AWriteAheadFileInAReadOnlyFolderOpensReadOnly) {
-  StoreFolder folder;
-  MakeStore(folder.File(), 4);
-  Child other({HelperPath("store_locker"), folder.File(), "wal"});
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 4);
+  Child other({HelperPath("store_locker"), folder.File(kCardFileName), "wal"});
   ASSERT_EQ(other.Wait(), 0);
   OpenFolderToAll(folder, kReadOnlyFolder);
-  std::string before = FileBytes(folder.File());
+  std::string before = FileBytes(folder.File(kCardFileName));
   auto seek = [](CardStore& store, Complaints& c) {
     c.Expect(store.CardCount() == 4, "count");
     c.Expect(store.SetIndex("Names") == StoreResult::Ok, "set index");
@@ -219,23 +219,23 @@ TEST(CardStoreFaults, AWriteAheadFileInAReadOnlyFolderOpensReadOnly) {
     CardRecord card;
     c.Expect(store.Retrieve(card) == StoreResult::Ok && card[HEADING1] == Padded("NAME2", 20), "seek");
   };
-  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(), seek), "");
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+  EXPECT_EQ(OpenedReadOnlyAsOrdinaryUser(folder.File(kCardFileName), seek), "");
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
 TEST(CardStoreFaults, AnUnreadableFileIsRefused) {
-  StoreFolder folder;
-  MakeStore(folder.File(), 3);
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 3);
   OpenFolderToAll(folder, std::filesystem::perms::all);
-  std::filesystem::permissions(folder.File(), std::filesystem::perms::owner_write);
-  EXPECT_EQ(RefusedAsOrdinaryUser(folder.File(), "Permission denied"), "");
+  std::filesystem::permissions(folder.File(kCardFileName), std::filesystem::perms::owner_write);
+  EXPECT_EQ(RefusedAsOrdinaryUser(folder.File(kCardFileName), "Permission denied"), "");
 }
 
 TEST(CardStoreFaults, NoFileIsMadeInAFolderThatCannotBeWritten) {
-  StoreFolder folder;
+  TempFolder folder;
   OpenFolderToAll(folder, kReadOnlyFolder);
-  EXPECT_EQ(RefusedAsOrdinaryUser(folder.File(), "cannot create the file: Permission denied"), "");
-  EXPECT_FALSE(std::filesystem::exists(folder.File()));
+  EXPECT_EQ(RefusedAsOrdinaryUser(folder.File(kCardFileName), "cannot create the file: Permission denied"), "");
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName)));
 }
 
 // Another program was stopped while it wrote a large change under the rollback journal: the hot
@@ -243,56 +243,56 @@ TEST(CardStoreFaults, NoFileIsMadeInAFolderThatCannotBeWritten) {
 // gives the new, larger size) and before the pages past the old end, the file is shorter than its
 // header says. That is not damage: the journal makes it whole, and the file opens with its cards.
 TEST(CardStoreFaults, AFileStoppedInTheMiddleOfAWriteIsMadeWholeByItsJournal) {
-  StoreFolder folder;
-  MakeStore(folder.File(), 50);
-  const auto size = std::filesystem::file_size(folder.File());
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 50);
+  const auto size = std::filesystem::file_size(folder.File(kCardFileName));
   {
-    Child writer({HelperPath("store_locker"), folder.File(), "growing"});
+    Child writer({HelperPath("store_locker"), folder.File(kCardFileName), "growing"});
     ASSERT_EQ(writer.ReadLine(), "locked");
     writer.Kill();
     writer.Wait();
   }
-  ASSERT_GT(std::filesystem::file_size(folder.File() + "-journal"), 0u);
-  std::string bytes = FileBytes(folder.File());
+  ASSERT_GT(std::filesystem::file_size(folder.File(kCardFileName) + "-journal"), 0u);
+  std::string bytes = FileBytes(folder.File(kCardFileName));
   const auto pageSize = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[16]) << 8 |
                                                    static_cast<unsigned char>(bytes[17]));
   const std::uint32_t pages = static_cast<std::uint32_t>(size) / pageSize + 40;
   for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (24 - 8 * i));
   bytes.resize(size);
-  WriteFile(folder.File(), bytes);
+  WriteFile(folder.File(kCardFileName), bytes);
 
   OpenedStore s;
   std::string error;
-  ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+  ASSERT_EQ(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok) << error;
   EXPECT_EQ(s.store.CardCount(), 50);
   EXPECT_EQ(s.table.IntegrityCheck(), "ok");
 }
 
 TEST(CardStoreFaults, AFileLockedPastTheWaitIsRefusedAndLeftAsItWas) {
-  StoreFolder folder;
-  MakeStore(folder.File(), 5);
-  std::string before = FileBytes(folder.File());
-  Child locker({HelperPath("store_locker"), folder.File(), "exclusive"});
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 5);
+  std::string before = FileBytes(folder.File(kCardFileName));
+  Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "exclusive"});
   ASSERT_EQ(locker.ReadLine(), "locked");
   OpenedStore s;
   s.table.SetBusyTimeout(200);
   std::string error;
-  EXPECT_NE(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok);
+  EXPECT_NE(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_NE(error.find("locked"), std::string::npos) << error;
   locker.CloseInput();
   EXPECT_EQ(locker.Wait(), 0);
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
 TEST(CardStoreFaults, AWriteLockOfAnotherProgramIsWaitedForThenReported) {
-  StoreFolder folder;
-  MakeStore(folder.File(), 5);
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 5);
   OpenedStore s;
   s.table.SetBusyTimeout(200);
   std::string error;
-  ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+  ASSERT_EQ(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok) << error;
   {
-    Child locker({HelperPath("store_locker"), folder.File(), "immediate"});
+    Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "immediate"});
     ASSERT_EQ(locker.ReadLine(), "locked");
     // Reading goes on while the other program holds its write lock; writing waits, then fails.
     ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
@@ -309,11 +309,11 @@ TEST(CardStoreFaults, AWriteLockOfAnotherProgramIsWaitedForThenReported) {
   EXPECT_EQ(s.store.CardCount(), 6);
   // A lock released within the wait is simply waited for.
   {
-    Child locker({HelperPath("store_locker"), folder.File(), "immediate"});
+    Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "immediate"});
     ASSERT_EQ(locker.ReadLine(), "locked");
     s.table.Close();
     s.table.SetBusyTimeout(5000);
-    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok) << error;
     std::thread release([&] {
       usleep(100 * 1000);
       locker.CloseInput();

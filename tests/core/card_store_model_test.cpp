@@ -117,9 +117,9 @@ class CardStoreModelTest : public ::testing::TestWithParam<ModelRun> {};
 
 TEST_P(CardStoreModelTest, EveryStepMatchesTheModel) {
   const ModelRun& param = GetParam();
-  StoreFolder folder;
+  TempFolder folder;
   OpenedStore s;
-  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   StoreModel model;
   std::mt19937 rng(param.seed);
   for (int i = 0; i < param.preloaded; ++i) {

@@ -12,7 +12,7 @@ class CardStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File()), StoreResult::Ok) << error;
+    ASSERT_EQ(OpenCardFile(s.store, &error, folder.File(kCardFileName)), StoreResult::Ok) << error;
   }
   void Add(const std::vector<std::string>& values) { ASSERT_EQ(s.store.Insert(Card(values)), StoreResult::Ok); }
   std::string LastName() {
@@ -30,12 +30,12 @@ class CardStoreTest : public ::testing::Test {
     return names;
   }
 
-  StoreFolder folder;
+  TempFolder folder;
   OpenedStore s;
 };
 
 TEST_F(CardStoreTest, FirstStartCreatesTheFileTheTableAndTheNineIndexes) {
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder.File()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.File(kCardFileName)));
   EXPECT_EQ(s.store.CardCount(), 0);
   EXPECT_FALSE(s.store.ReadOnly());
   EXPECT_EQ(s.store.CurrentIndex(), "");  // no index is current until one is set
@@ -72,7 +72,7 @@ TEST_F(CardStoreTest, SecondStartKeepsCardsAndIndexes) {
   for (int start = 2; start <= 3; ++start) {
     OpenedStore again;
     std::string error;
-    ASSERT_EQ(OpenCardFile(again.store, &error, folder.File()), StoreResult::Ok) << error;
+    ASSERT_EQ(OpenCardFile(again.store, &error, folder.File(kCardFileName)), StoreResult::Ok) << error;
     for (const CardField& f : kCardFields)
       EXPECT_EQ(again.store.CreateIndex(f.index, f.indexColumn, false), StoreResult::Exists);
     EXPECT_EQ(again.store.CardCount(), 3);
@@ -80,8 +80,8 @@ TEST_F(CardStoreTest, SecondStartKeepsCardsAndIndexes) {
     EXPECT_EQ(again.table.IntegrityCheck(), "ok");
   }
   // At rest the card file is one plain file again.
-  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-wal"));
-  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-shm"));
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-shm"));
 }
 
 TEST_F(CardStoreTest, EmptyTableGivesTheEndStateAfterEveryMoveAndKeepsTheBuffer) {
@@ -225,7 +225,7 @@ TEST_F(CardStoreTest, AllTwoHundredFiftySixCodesComeBackByteForByte) {
   }
   s.store.CloseStore();
   OpenedStore again;
-  ASSERT_EQ(OpenCardFile(again.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(again.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   ASSERT_EQ(again.store.SetIndex("Names"), StoreResult::Ok);
   for (int code = 0; code < 256; ++code) {
     std::string key(1, static_cast<char>(code));
@@ -288,7 +288,7 @@ TEST_F(CardStoreTest, CardCountFollowsAnotherConnectionsInserts) {
   Add({"ONE"});
   EXPECT_EQ(s.store.CardCount(), 1);
   OpenedStore other;
-  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_EQ(other.store.CardCount(), 1);
   ASSERT_EQ(other.store.Insert(Card({"TWO"})), StoreResult::Ok);
   ASSERT_EQ(other.store.Insert(Card({"THREE"})), StoreResult::Ok);
@@ -301,9 +301,9 @@ TEST_F(CardStoreTest, CardCountFollowsAnotherConnectionsInserts) {
   ASSERT_EQ(other.store.Insert(Card({"FIVE"})), StoreResult::Ok);
   EXPECT_EQ(other.store.CardCount(), 5);
   other.store.CloseStore();
-  EXPECT_FALSE(std::filesystem::exists(folder.File() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-wal"));
   OpenedStore last;
-  ASSERT_EQ(OpenCardFile(last.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(last.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   EXPECT_EQ(last.store.CardCount(), 5);
 }
 
@@ -317,7 +317,7 @@ TEST_F(CardStoreTest, AnotherProgramsCardsAreFoundOnceTheCardsAreCounted) {
   s.store.MoveFirst();  // a walk under way, on ADAMS
   EXPECT_EQ(LastName(), Padded("ADAMS", 20));
   OpenedStore other;
-  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File()), StoreResult::Ok);
+  ASSERT_EQ(OpenCardFile(other.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
   ASSERT_EQ(other.store.Insert(Card({"BAKER"})), StoreResult::Ok);
   ASSERT_EQ(other.store.SetIndex("Names"), StoreResult::Ok);
   other.store.SeekAtLeast("MILLER");
@@ -375,7 +375,7 @@ TEST_F(CardStoreTest, TheSqliteToolShowsTheCards) {
   Add({"M\x9A" "LLER", "J\x82R\x8E" "ME"});  // MÜLLER JéRÄME
   Add({"SMITH"});
   s.store.CloseStore();
-  std::string command = "sqlite3 '" + folder.File() +
+  std::string command = "sqlite3 '" + folder.File(kCardFileName) +
                         "' \"SELECT trim(HEADING1) || '|' || trim(HEADING2) FROM Name ORDER BY HEADING1; "
                         "SELECT count(*) FROM Name; PRAGMA integrity_check;\"";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

@@ -15,6 +15,7 @@
 
 #include "core/card_store.h"
 #include "platform/table_store.h"
+#include "support/temp_folder.h"
 
 namespace corvane {
 
@@ -29,28 +30,6 @@ inline void PrintTo(const CardRecord& card, std::ostream* os) {
 
 namespace corvane::testing {
 
-// A fresh folder, removed with everything in it when the test ends.
-class StoreFolder {
- public:
-  StoreFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "corvane-store-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-  }
-  ~StoreFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  StoreFolder(const StoreFolder&) = delete;
-  StoreFolder& operator=(const StoreFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name = kCardFileName) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline CardRecord Card(const std::vector<std::string>& values) {
   CardRecord card;

@@ -7,6 +7,7 @@
 
 #include "services/services.h"
 #include "support/test_run.h"
+#include "support/screen_picture.h"
 
 namespace corvane {
 namespace {
@@ -42,8 +43,8 @@ TEST(HelpLinesTest, FitInsideTheFrameAndNameTheHotKeys) {
 
 TEST_F(HelpScreenTest, PageIsFramedTextOnABrownScreen) {
   t.Check([](const Frame& f) {
-    EXPECT_EQ(testing::FrameRow(f, 5).substr(4, 71), "\xC9" + std::string(69, '\xCD') + "\xBB");
-    EXPECT_EQ(testing::FrameRow(f, 15).substr(4, 71), "\xC8" + std::string(69, '\xCD') + "\xBC");
+    EXPECT_TRUE(testing::ShowsPicture(f.cells, 5, 5, {"╔═════════════════════════════════════════════════════════════════════╗"}));
+    EXPECT_TRUE(testing::ShowsPicture(f.cells, 15, 5, {"╚═════════════════════════════════════════════════════════════════════╝"}));
     for (int r = 6; r <= 14; ++r) {
       EXPECT_EQ(testing::FrameRow(f, r)[4], '\xBA');
       EXPECT_EQ(testing::FrameRow(f, r)[74], '\xBA');

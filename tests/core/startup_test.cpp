@@ -41,9 +41,9 @@ bool IsOff(const PromptSample& s) { return s.text == std::string(16, ' ') && s.o
 
 class StartupTest : public ::testing::Test {
  protected:
-  StoreResult Start(corvane::Run& run) { return Startup(run, &error, folder.File()); }
+  StoreResult Start(corvane::Run& run) { return Startup(run, &error, folder.File(kCardFileName)); }
 
-  StoreFolder folder;
+  TempFolder folder;
   std::string error;
 };
 
@@ -83,7 +83,7 @@ TEST_F(StartupTest, SplashScreenThenABlinkingPrompt) {
     EXPECT_EQ(CellAttr(first.cells[(row - 1) * 80]), 0x05);
   }
   EXPECT_FALSE(first.cursorVisible);
-  EXPECT_TRUE(std::filesystem::exists(folder.File()));
+  EXPECT_TRUE(std::filesystem::exists(folder.File(kCardFileName)));
 
   // The prompt: off for about 0.2 s, on for about 0.4 s, again and again.
   std::vector<std::pair<bool, std::int64_t>> changes;  // (on, when)
@@ -150,12 +150,12 @@ class ColourSchemeTest : public ::testing::TestWithParam<SchemeCase> {};
 
 TEST_P(ColourSchemeTest, ChosenFromTheDisplayAndTheCommandLine) {
   const SchemeCase& c = GetParam();
-  StoreFolder folder;
+  TempFolder folder;
   TestRun t(c.adapter);
   corvane::Run run(t.pc);
   run.sv.commandLine = c.commandLine;
   t.Key('x');
-  ASSERT_FALSE(t.RunUntilEnd([&] { ASSERT_EQ(Startup(run, nullptr, folder.File()), StoreResult::Ok); }));
+  ASSERT_FALSE(t.RunUntilEnd([&] { ASSERT_EQ(Startup(run, nullptr, folder.File(kCardFileName)), StoreResult::Ok); }));
   EXPECT_EQ(run.sv.colourScheme.AdapterCode, run.sv.screen.DisplayType());
   EXPECT_EQ(run.sv.colourScheme.BoxAttr, c.colour ? 0x31 : 0x70);
   EXPECT_EQ(run.sv.colourScheme.BoxTextAttr, c.colour ? 0x30 : 0x70);
@@ -259,9 +259,9 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithStatusTwo) {
 // The program in a folder whose card file cannot be used: the splash, then one clear line and a
 // failing status, and the file as it was.
 TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
-  StoreFolder folder;
-  WriteFile(folder.File(), "not a card file at all, just some text that a user kept here\n");
-  const std::string before = FileBytes(folder.File());
+  TempFolder folder;
+  WriteFile(folder.File(kCardFileName), "not a card file at all, just some text that a user kept here\n");
+  const std::string before = FileBytes(folder.File(kCardFileName));
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   TestRun t;
@@ -272,13 +272,13 @@ TEST(StartupFailure, ACardFileThatCannotBeOpenedEndsTheProgramWithTheReason) {
   EXPECT_FALSE(ranOut);  // it never waited for the key
   EXPECT_NE(result.status, 0);
   EXPECT_EQ(result.message, "corvane: cannot open Listings.dat: not a database");
-  EXPECT_TRUE(FileBytes(folder.File()) == before) << "the file changed";
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
   EXPECT_EQ(t.ScreenText(17, 19, 40), "  Loading index files... Please wait... ");
 }
 
 // A whole run of the program in the folder, on the keys scripted in t: false when it ran out of
 // script instead of ending.
-bool RunInFolder(TestRun& t, const StoreFolder& folder, ProgramResult& result) {
+bool RunInFolder(TestRun& t, const TempFolder& folder, ProgramResult& result) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   const bool ranOut = t.RunUntilEnd([&] { result = RunProgram(t.pc, ""); });
@@ -289,7 +289,7 @@ bool RunInFolder(TestRun& t, const StoreFolder& folder, ProgramResult& result) {
 // A whole run: start-up, the menu, Quit by its hot letter. The quit text comes back as the message
 // main() prints once the terminal is given back, so the user still sees it in the shell.
 TEST(ProgramRun, QuitEndsWithStatusZeroAndTheQuitText) {
-  StoreFolder folder;
+  TempFolder folder;
   TestRun t;
   t.Key('x');                                      // the key prompt
   t.Press(scan::kLeft).Key('r');                   // to " Quit ", then "Return to DOS"
@@ -297,14 +297,14 @@ TEST(ProgramRun, QuitEndsWithStatusZeroAndTheQuitText) {
   EXPECT_TRUE(RunInFolder(t, folder, result));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.message, "Program Terminated by user.");
-  EXPECT_TRUE(std::filesystem::exists(folder.File()));
+  EXPECT_TRUE(std::filesystem::exists(folder.File(kCardFileName)));
   EXPECT_EQ(t.host.Suspends(), 0);
 }
 
 // Ctrl+Z in the menu suspends the program (the host gives the terminal back) and is no key of the
 // menu's: the run goes on with the next key.
 TEST(ProgramRun, CtrlZSuspendsAndTheRunGoesOn) {
-  StoreFolder folder;
+  TempFolder folder;
   TestRun t;
   t.Key('x').Key('\x1a').Press(scan::kLeft).Key('r');
   ProgramResult result{-1, {}};
@@ -314,12 +314,12 @@ TEST(ProgramRun, CtrlZSuspendsAndTheRunGoesOn) {
 }
 
 TEST(StartupFailure, AFolderNamedLikeTheCardFile) {
-  StoreFolder folder;
-  std::filesystem::create_directory(folder.File());
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File(kCardFileName));
   TestRun t;
   corvane::Run run(t.pc);
   std::string error;
-  EXPECT_EQ(Startup(run, &error, folder.File()), StoreResult::Failed);
+  EXPECT_EQ(Startup(run, &error, folder.File(kCardFileName)), StoreResult::Failed);
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
   EXPECT_FALSE(run.store.IsOpen());
 }

@@ -15,7 +15,7 @@ namespace {
 // The program in its folder, its printer a file there, with a way back out through the menu.
 class Program : public CorvaneSession {
  public:
-  explicit Program(const ProgramFolder& dir)
+  explicit Program(const TempFolder& dir)
       : CorvaneSession(dir, {.printer = dir.path() / "tape.txt", .noModem = true}), tape_(dir.path() / "tape.txt") {}
 
   const std::filesystem::path& tape() const { return tape_; }
@@ -42,7 +42,7 @@ std::string MonthLineToday() {
 }
 
 TEST(AccessoriesOnATerminal, F6ShowsTheMonthAndAKeyTakesItAway) {
-  ProgramFolder dir("corvane-e2e-acc");
+  TempFolder dir("corvane-e2e-acc");
   ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
@@ -72,7 +72,7 @@ TEST(AccessoriesOnATerminal, F6ShowsTheMonthAndAKeyTakesItAway) {
 }
 
 TEST(AccessoriesOnATerminal, F5PrintsTheTapeToTheFile) {
-  ProgramFolder dir("corvane-e2e-acc");
+  TempFolder dir("corvane-e2e-acc");
   ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());

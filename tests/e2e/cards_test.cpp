@@ -1,5 +1,6 @@
 // Corvane's main job on a real terminal: three cards created, one looked up and edited, all
-// browsed, labels printed to a file, and the cards still there when the program starts again.
+// browsed, labels printed to a file, and the cards still there when the program starts again; each
+// stage from a card file prepared as the stage before leaves it.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -11,7 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/card_store.h"
+#include "platform/table_store.h"
 #include "support/corvane_session.h"
 
 namespace corvane::testing {
@@ -29,9 +33,9 @@ void ExpectQuitEndsTheProgram(TmuxSession& s) {
 // One program run in tmux, with a user's vocabulary: the menu, answers, waits for the screen.
 class Corvane : public CorvaneSession {
  public:
-  Corvane(const ProgramFolder& dir, const std::filesystem::path& labels)
+  Corvane(const TempFolder& dir, const std::filesystem::path& labels)
       : Corvane(dir, {.printer = labels, .noModem = true}) {}
-  Corvane(const ProgramFolder& dir, const CorvaneOptions& options) : CorvaneSession(dir, options), s_(session()) {}
+  Corvane(const TempFolder& dir, const CorvaneOptions& options) : CorvaneSession(dir, options), s_(session()) {}
 
   // Opens the title that many places right of the first and chooses the item by its hot letter.
   bool Menu(int rights, std::string_view itemText, char letter) {
@@ -51,15 +55,74 @@ class Corvane : public CorvaneSession {
     return s_.WaitFor(" There are  " + std::to_string(count) + "  records in data-base.");
   }
   bool BackAtMenu() { return s_.WaitFor("records in data-base."); }
+  // LAST NAME from the Look-up title, answered: true once the first match is shown.
+  bool LookUpLastName(std::string_view answer) {
+    if (!Menu(2, "LAST NAME", 'L') || !s_.WaitFor("Which Last Name?")) return false;
+    Answer(answer);
+    return s_.WaitFor("Press <Enter> for next match");
+  }
 
  private:
   TmuxSession& s_;
 };
 
-TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
-  ProgramFolder dir("corvane-e2e-cards");
-  ASSERT_FALSE(dir.path().empty());
-  const auto labels = dir.path() / "labels.txt";
+// The three cards of the stories below, as the forms store them (JONES after her first name was
+// edited to BETH).
+const std::vector<std::vector<std::string>> kThreeCards = {
+    {"JONES", "BETH", "1 MAIN ST", "SPRINGFIELD", "IL", "62704", "", "555-0101"},
+    {"ADAMS", "", "9 OAK AVE", "SALEM", "OR", "97301"},
+    {"BAKER", "BOB", "2 ELM RD", "DOVER", "DE", "19901"},
+};
+
+// A card file in the folder holding these cards, made as the program makes it, so that a stage of a
+// story starts from the cards the stage before would have left.
+void PrepareCardFile(const TempFolder& dir, const std::vector<std::vector<std::string>>& cards) {
+  TableStore table;
+  CardStore store(table);
+  ASSERT_EQ(OpenCardFile(store, nullptr, dir.File(kCardFileName)), StoreResult::Ok);
+  for (const auto& values : cards) {
+    CardRecord card;
+    for (std::size_t i = 0; i < values.size(); ++i) card.Set(static_cast<int>(i), values[i]);
+    ASSERT_EQ(store.Insert(card), StoreResult::Ok);
+  }
+  store.CloseStore();
+}
+
+// The cards stored in the folder's card file, in last-name order, as "LAST FIRST".
+std::vector<std::string> StoredNames(const TempFolder& dir) {
+  TableStore table;
+  CardStore store(table);
+  std::vector<std::string> names;
+  if (OpenCardFile(store, nullptr, dir.File(kCardFileName)) != StoreResult::Ok) return names;
+  store.SetIndex("Names");
+  CardRecord card;
+  for (store.MoveFirst(); !store.AtEnd(); store.MoveNext()) {
+    if (store.Retrieve(card) != StoreResult::Ok) break;
+    std::string last = card[HEADING1], first = card[HEADING2];
+    last.erase(last.find_last_not_of(' ') + 1);
+    first.erase(first.find_last_not_of(' ') + 1);
+    names.push_back(last + " " + first);
+  }
+  store.CloseStore();
+  return names;
+}
+
+void QuitFromTheMenu(TmuxSession& s) {
+  s.SendKeys({"Left"});
+  ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
+  s.SendLiteral("R");
+  ExpectQuitEndsTheProgram(s);
+}
+
+// Each stage of a user's first day with the program starts from the card file the stage before it
+// leaves, and fails on its own.
+class CardsStory : public ::testing::Test {
+ protected:
+  TempFolder dir{"corvane-e2e-cards"};
+  std::filesystem::path labels = dir.path() / "labels.txt";
+};
+
+TEST_F(CardsStory, ThreeCardsAreCreatedAndStored) {
   {
     Corvane c(dir, labels);
     TmuxSession& s = c.session();
@@ -67,37 +130,71 @@ TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
     ASSERT_TRUE(c.Create({"jones", "ann", "1 main st", "springfield", "il", "62704", "", "555-0101"}, 1)) << s.Screen();
     ASSERT_TRUE(c.Create({"adams", "", "9 oak ave", "salem", "or", "97301"}, 2)) << s.Screen();
     ASSERT_TRUE(c.Create({"baker", "bob", "2 elm rd", "dover", "de", "19901"}, 3)) << s.Screen();
+    QuitFromTheMenu(s);
+  }
+  EXPECT_EQ(StoredNames(dir), (std::vector<std::string>{"ADAMS ", "BAKER BOB", "JONES ANN"}));
+}
 
-    // Look-up by last name, and the dial key with no modem on the line.
-    ASSERT_TRUE(c.Menu(2, "LAST NAME", 'L'));
-    ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
-    c.Answer("jon");
-    ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
-    EXPECT_NE(s.Screen().find("JONES"), std::string::npos);
-    s.SendKeys({"F9"});
-    ASSERT_TRUE(s.WaitFor("No modem answers on COM1")) << s.Screen();
-    EXPECT_EQ(s.Screen().find("PICK UP PHONE HANDSET"), std::string::npos);
-    s.SendKeys({"Space"});
-    ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("No modem") == std::string::npos; })) << s.Screen();
+TEST_F(CardsStory, ALookUpFindsTheCardAndTheDialKeySaysNoModemAnswers) {
+  PrepareCardFile(dir, kThreeCards);
+  Corvane c(dir, labels);
+  TmuxSession& s = c.session();
+  ASSERT_TRUE(c.Start()) << s.Screen();
+  ASSERT_TRUE(c.LookUpLastName("jon")) << s.Screen();
+  EXPECT_NE(s.Screen().find("JONES"), std::string::npos);
+  s.SendKeys({"F9"});
+  ASSERT_TRUE(s.WaitFor("No modem answers on COM1")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("PICK UP PHONE HANDSET"), std::string::npos);
+  s.SendKeys({"Space"});
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("No modem") == std::string::npos; })) << s.Screen();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+  QuitFromTheMenu(s);
+}
+
+TEST_F(CardsStory, TheCardALookUpLeftCurrentIsEdited) {
+  std::vector<std::vector<std::string>> cards = kThreeCards;
+  cards[0][1] = "ANN";
+  PrepareCardFile(dir, cards);
+  {
+    Corvane c(dir, labels);
+    TmuxSession& s = c.session();
+    ASSERT_TRUE(c.Start()) << s.Screen();
+    ASSERT_TRUE(c.LookUpLastName("jon")) << s.Screen();
     s.SendKeys({"Escape"});
     ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
 
-    // Edit the card the look-up left current: JONES gets a new first name.
+    // JONES gets a new first name.
     ASSERT_TRUE(c.Menu(4, "Edit Current Record", 'E'));
     ASSERT_TRUE(s.WaitFor("Press <Enter> for NO CHANGE")) << s.Screen();
     for (const char* answer : {"", "beth", "", "", "", "", "", "", ""}) c.Answer(answer);
     ASSERT_TRUE(s.WaitFor("File Updated")) << s.Screen();
     ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+    QuitFromTheMenu(s);
+  }
+  EXPECT_EQ(StoredNames(dir), (std::vector<std::string>{"ADAMS ", "BAKER BOB", "JONES BETH"}));
+}
 
-    // Browse: last-name order.
-    ASSERT_TRUE(c.Menu(3, "Browse the Data-base", 'B'));
-    for (const char* name : {"ADAMS", "BAKER", "JONES"}) {
-      ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find(name) != std::string::npos; })) << name << "\n" << s.Screen();
-      s.SendKeys({"Space"});
-    }
-    ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+TEST_F(CardsStory, BrowseShowsTheCardsInLastNameOrder) {
+  PrepareCardFile(dir, kThreeCards);
+  Corvane c(dir, labels);
+  TmuxSession& s = c.session();
+  ASSERT_TRUE(c.Start()) << s.Screen();
+  ASSERT_TRUE(c.Menu(3, "Browse the Data-base", 'B'));
+  for (const char* name : {"ADAMS", "BAKER", "JONES"}) {
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find(name) != std::string::npos; })) << name << "\n" << s.Screen();
+    s.SendKeys({"Space"});
+  }
+  ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
+  QuitFromTheMenu(s);
+}
 
-    // Mailing labels into the file CORVANE_LPT1 names.
+TEST_F(CardsStory, MailingLabelsGoToTheFileThePrinterVariableNames) {
+  PrepareCardFile(dir, kThreeCards);
+  {
+    Corvane c(dir, labels);
+    TmuxSession& s = c.session();
+    ASSERT_TRUE(c.Start()) << s.Screen();
     ASSERT_TRUE(c.Menu(5, "Mailing Labels", 'M'));
     ASSERT_TRUE(s.WaitFor("Be sure printer is on-line")) << s.Screen();
     s.SendKeys({"Space"});
@@ -105,40 +202,30 @@ TEST(CardsEndToEnd, CreateLookUpEditBrowsePrintAndFindThemAgain) {
     EXPECT_NE(s.Screen().find(" 3  labels were printed."), std::string::npos) << s.Screen();
     s.SendLiteral("n");
     ASSERT_TRUE(c.BackAtMenu()) << s.Screen();
-
-    s.SendKeys({"Left"});
-    ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
-    s.SendLiteral("R");
-    ExpectQuitEndsTheProgram(s);
+    QuitFromTheMenu(s);
   }
   EXPECT_EQ(FileBytes(labels),
             "\r\n ADAMS\r\n9 OAK AVE\r\nSALEM, OR  97301\r\n\r\n\r\n"
             "\r\nBOB BAKER\r\n2 ELM RD\r\nDOVER, DE  19901\r\n\r\n\r\n"
             "\r\nBETH JONES\r\n1 MAIN ST\r\nSPRINGFIELD, IL  62704\r\n\r\n\r\n");
+}
 
-  // A second run finds the three cards, the edit included.
+TEST_F(CardsStory, ASecondRunFindsTheCardsTheEditIncluded) {
+  PrepareCardFile(dir, kThreeCards);
   Corvane again(dir, labels);
   TmuxSession& s = again.session();
   ASSERT_TRUE(again.Start()) << s.Screen();
   EXPECT_TRUE(s.WaitFor(" There are  3  records in data-base.")) << s.Screen();
-  ASSERT_TRUE(again.Menu(2, "LAST NAME", 'L'));
-  ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
-  again.Answer("jones");
-  ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+  ASSERT_TRUE(again.LookUpLastName("jones")) << s.Screen();
   EXPECT_NE(s.Screen().find("BETH"), std::string::npos) << s.Screen();
   s.SendKeys({"Escape"});
   ASSERT_TRUE(again.BackAtMenu()) << s.Screen();
-  s.SendKeys({"Left"});
-  ASSERT_TRUE(s.WaitFor("Return to DOS")) << s.Screen();
-  s.SendLiteral("R");
-  ExpectQuitEndsTheProgram(s);
+  QuitFromTheMenu(s);
 }
 
 // Looks the last name up and leaves the look-up again: true when the card shown holds text.
 bool LookUpShows(Corvane& c, TmuxSession& s, std::string_view answer, std::string_view text) {
-  if (!c.Menu(2, "LAST NAME", 'L') || !s.WaitFor("Which Last Name?")) return false;
-  c.Answer(answer);
-  const bool shown = s.WaitFor("Press <Enter> for next match") && c.Shows(text);
+  const bool shown = c.LookUpLastName(answer) && c.Shows(text);
   s.SendKeys({"Escape"});
   return shown && c.BackAtMenu();
 }
@@ -152,7 +239,7 @@ class CardFormEndToEnd : public ::testing::Test {
     ASSERT_TRUE(c.NewCardForm()) << s.Screen();
   }
 
-  ProgramFolder dir{"corvane-e2e-form"};
+  TempFolder dir{"corvane-e2e-form"};
   Corvane c{dir, CorvaneOptions{.noModem = true}};
   TmuxSession& s = c.session();
 };
@@ -233,16 +320,13 @@ class ModemLine {
 TEST(CardsEndToEnd, F9DialsTheLookedUpCardOnTheModemLine) {
   ModemLine modem;
   ASSERT_FALSE(modem.Device().empty());
-  ProgramFolder dir("corvane-e2e-dial");
+  TempFolder dir("corvane-e2e-dial");
   ASSERT_FALSE(dir.path().empty());
   Corvane c(dir, {.modem = modem.Device()});
   TmuxSession& s = c.session();
   ASSERT_TRUE(c.Start()) << s.Screen();
   ASSERT_TRUE(c.Create({"jones", "ann", "", "", "", "", "", "555-0101"}, 1)) << s.Screen();
-  ASSERT_TRUE(c.Menu(2, "LAST NAME", 'L'));
-  ASSERT_TRUE(s.WaitFor("Which Last Name?")) << s.Screen();
-  c.Answer("jones");
-  ASSERT_TRUE(s.WaitFor("Press <Enter> for next match")) << s.Screen();
+  ASSERT_TRUE(c.LookUpLastName("jones")) << s.Screen();
   s.SendKeys({"F9"});
   ASSERT_TRUE(s.WaitFor("PICK UP PHONE HANDSET")) << s.Screen();
   EXPECT_TRUE(modem.ReceiveUntil("\r\r\n")) << modem.Received();

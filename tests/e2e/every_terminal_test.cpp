@@ -47,7 +47,7 @@ std::string Where(int row, int col) { return "row " + std::to_string(row) + " co
 // of its item, in the attributes the terminal shows.
 TEST_P(MenuInEveryTerminal, TheHighlightedTitleAndItemStandOut) {
   const TerminalCase& t = GetParam();
-  ProgramFolder dir("corvane-e2e-every");
+  TempFolder dir("corvane-e2e-every");
   CorvaneSession c(dir, {.term = t.term, .env = t.env});
   TmuxSession& s = c.session();
   ASSERT_TRUE(c.Start()) << s.Screen();
@@ -91,7 +91,7 @@ TEST_P(MenuInEveryTerminal, TheHighlightedTitleAndItemStandOut) {
 // Ctrl+Z from an interactive shell: the shell gets its terminal back (the program's screen left,
 // mouse reports off) and reports the job stopped; fg brings the same screen back, whole.
 TEST(JobControl, CtrlZSuspendsAndFgBringsTheSameScreenBack) {
-  ProgramFolder dir("corvane-e2e-every");
+  TempFolder dir("corvane-e2e-every");
   TmuxSession s({.command = "exec env PS1='shell$ ' bash --norc --noprofile -i", .workDir = dir.path().string()});
   ASSERT_TRUE(s.WaitFor("shell$")) << s.Screen();
   s.SendLiteral(ShellQuote(CorvaneProgram()) + "\r");
@@ -132,7 +132,7 @@ TEST(JobControl, CtrlZSuspendsAndFgBringsTheSameScreenBack) {
 // file as it goes) while the request for a larger window shows; once the screen is back they
 // arrive, in order.
 TEST(SmallWindow, KeysWaitUntilTheScreenShowsAgain) {
-  ProgramFolder dir("corvane-e2e-every");
+  TempFolder dir("corvane-e2e-every");
   const std::filesystem::path tape = dir.path() / "tape.txt";
   CorvaneSession c(dir, {.printer = tape, .noModem = true});
   TmuxSession& s = c.session();

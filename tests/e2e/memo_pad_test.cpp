@@ -21,7 +21,7 @@ constexpr std::string_view kSavePrompt = "Type in fileName to Save or <Esc> to a
 
 class Program : public CorvaneSession {
  public:
-  explicit Program(const ProgramFolder& dir) : CorvaneSession(dir, {.noModem = true}) {}
+  explicit Program(const TempFolder& dir) : CorvaneSession(dir, {.noModem = true}) {}
   void Quit() {
     session().SendKeys({"Left"});
     if (session().WaitFor("Return to DOS")) session().SendKeys({"Enter"});
@@ -48,7 +48,7 @@ std::optional<std::vector<std::string>> MemoLines(const fs::path& file) {
 }
 
 TEST(MemoPadOnATerminal, AParagraphWrapsTheCursorChangesAndTheMenuComesBack) {
-  ProgramFolder dir("corvane-e2e-memo");
+  TempFolder dir("corvane-e2e-memo");
   ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
@@ -91,7 +91,7 @@ TEST(MemoPadOnATerminal, AParagraphWrapsTheCursorChangesAndTheMenuComesBack) {
 }
 
 TEST(MemoPadOnATerminal, AFilePickedFromTheListIsEditedAndSaved) {
-  ProgramFolder dir("corvane-e2e-memo");
+  TempFolder dir("corvane-e2e-memo");
   ASSERT_FALSE(dir.path().empty());
   std::ofstream(dir.path() / "LIST.pad", std::ios::binary) << "milk and eggs\r\nbread and butter\r\n";
   std::ofstream(dir.path() / "OTHER.pad", std::ios::binary) << "other\r\n";
@@ -122,7 +122,7 @@ TEST(MemoPadOnATerminal, AFilePickedFromTheListIsEditedAndSaved) {
 }
 
 TEST(MemoPadOnATerminal, F8InsideALookUpAndTheLookUpGoesOn) {
-  ProgramFolder dir("corvane-e2e-memo");
+  TempFolder dir("corvane-e2e-memo");
   ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
@@ -149,7 +149,7 @@ TEST(MemoPadOnATerminal, F8InsideALookUpAndTheLookUpGoesOn) {
 }
 
 TEST(MemoPadOnATerminal, F1InsideTheMemoPadKeepsTheTextAndUnwindsToTheMenu) {
-  ProgramFolder dir("corvane-e2e-memo");
+  TempFolder dir("corvane-e2e-memo");
   ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());

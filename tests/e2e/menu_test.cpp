@@ -32,7 +32,7 @@ std::string ClockText(TmuxSession& s) {
 }
 
 TEST(MenuOnTerminal, ArrowsMouseHelpAndQuit) {
-  ProgramFolder dir("corvane-e2e-menu");
+  TempFolder dir("corvane-e2e-menu");
   ASSERT_FALSE(dir.path().empty());
   CorvaneSession c(dir, {.exitLine = "MENU-DONE"});
   TmuxSession& s = c.session();
@@ -93,7 +93,7 @@ TEST(MenuOnTerminal, ArrowsMouseHelpAndQuit) {
 }
 
 TEST(MenuOnTerminal, QuitByKeysReturnsToTheShell) {
-  ProgramFolder dir("corvane-e2e-menu");
+  TempFolder dir("corvane-e2e-menu");
   CorvaneSession c(dir, {.exitLine = "MENU-DONE"});
   TmuxSession& s = c.session();
   ASSERT_TRUE(c.Start()) << s.Screen();

@@ -10,29 +10,13 @@
 
 #include "core/card_store.h"
 #include "platform/table_store.h"
+#include "support/temp_folder.h"
 #include "support/tmux_session.h"
 
 namespace corvane::testing {
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "corvane-e2e-start-XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string CardFile() const { return (path_ / kCardFileName).string(); }
 
- private:
-  std::filesystem::path path_;
-};
 
 std::string FileBytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -41,7 +25,7 @@ std::string FileBytes(const std::string& file) {
   return bytes.str();
 }
 
-TmuxOptions CorvaneIn(const Folder& folder) {
+TmuxOptions CorvaneIn(const TempFolder& folder) {
   return {.command = ShellQuote(std::string(CORVANE_BINARY_DIR) + "/corvane"), .workDir = folder.path().string()};
 }
 
@@ -71,7 +55,7 @@ std::vector<std::string> LastNames(const std::string& file) {
 }
 
 TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
-  Folder folder;
+  TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   TmuxSession s(CorvaneIn(folder));
   ASSERT_TRUE(s.Started());
@@ -88,7 +72,7 @@ TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
   ASSERT_TRUE(s.WaitUntil([&] { return !Shows(s, "Press any Key."); })) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Press any Key.")) << s.Screen();
   EXPECT_FALSE(s.Cursor().visible);
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder.CardFile()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.File(kCardFileName)));
 
   s.SendKeys({"Space"});
   ASSERT_TRUE(s.WaitFor(" There are  0  records in data-base.")) << s.Screen();
@@ -96,11 +80,11 @@ TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
   Quit(s);
 
   // At rest the store is one file, and the sqlite3 tool sees the table and its nine indexes.
-  EXPECT_FALSE(std::filesystem::exists(folder.CardFile() + "-wal"));
-  EXPECT_FALSE(std::filesystem::exists(folder.CardFile() + "-journal"));
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-journal"));
   if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) {
     std::string out = folder.path().string() + "/schema.txt";
-    std::string command = "sqlite3 " + ShellQuote(folder.CardFile()) +
+    std::string command = "sqlite3 " + ShellQuote(folder.File(kCardFileName)) +
                           " \"SELECT name FROM sqlite_schema WHERE tbl_name = 'Name' ORDER BY name; SELECT count(*) FROM Name;\" > " +
                           ShellQuote(out);
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -109,12 +93,12 @@ TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
 }
 
 TEST(StartupEndToEnd, SecondStartFindsTheCardsOfTheFirst) {
-  Folder folder;
+  TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   {
     TableStore table;
     CardStore store(table);
-    ASSERT_EQ(OpenCardFile(store, nullptr, folder.CardFile()), StoreResult::Ok);
+    ASSERT_EQ(OpenCardFile(store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
     for (const char* name : {"WALKER", "ADAMS"}) {
       CardRecord card;
       card.Set(HEADING1, name);
@@ -126,11 +110,11 @@ TEST(StartupEndToEnd, SecondStartFindsTheCardsOfTheFirst) {
   s.SendKeys({"Space"});
   ASSERT_TRUE(s.WaitFor(" There are  2  records in data-base.")) << s.Screen();
   Quit(s);
-  EXPECT_EQ(LastNames(folder.CardFile()), (std::vector<std::string>{"ADAMS", "WALKER"}));
+  EXPECT_EQ(LastNames(folder.File(kCardFileName)), (std::vector<std::string>{"ADAMS", "WALKER"}));
 }
 
 TEST(StartupEndToEnd, AKeyTypedDuringTheSplashEndsThePromptAfterOneBlink) {
-  Folder folder;
+  TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   TmuxSession s(CorvaneIn(folder));
   ASSERT_TRUE(s.WaitFor("ISAM")) << s.Screen();
@@ -140,13 +124,13 @@ TEST(StartupEndToEnd, AKeyTypedDuringTheSplashEndsThePromptAfterOneBlink) {
 }
 
 TEST(StartupEndToEnd, ACardFileThatCannotBeUsedIsNamedWithTheReason) {
-  Folder folder;
+  TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   {
-    std::ofstream out(folder.CardFile(), std::ios::binary);
+    std::ofstream out(folder.File(kCardFileName), std::ios::binary);
     out << "SMITH, JOHN, 1 MAIN ST, SPRINGFIELD\n";
   }
-  const std::string before = FileBytes(folder.CardFile());
+  const std::string before = FileBytes(folder.File(kCardFileName));
   // The shell shows the exit status: tmux does not always learn it from a program that ends soon.
   TmuxOptions options = CorvaneIn(folder);
   options.command += "; echo \"status $?\"";
@@ -161,7 +145,7 @@ TEST(StartupEndToEnd, ACardFileThatCannotBeUsedIsNamedWithTheReason) {
     EXPECT_LT(leftScreen, message);
   }
   EXPECT_EQ(raw.find("Press any Key."), std::string::npos);  // no prompt: it stopped at the store
-  EXPECT_TRUE(FileBytes(folder.CardFile()) == before) << "the file changed";
+  EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class MemoPadTest : public ::testing::Test {
     return lines;
   }
 
-  TempDirectory dir;
+  CurrentFolder dir;
   TestRun t;
   Services sv;
   MemoPadState memo;

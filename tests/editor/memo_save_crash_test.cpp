@@ -26,7 +26,7 @@ std::string Version(long v) {
 }
 
 TEST(MemoSaveCrash, TheMemoOnDiskIsAlwaysOneWholeVersion) {
-  TempDirectory dir;
+  CurrentFolder dir;
   const std::string file = (dir.path() / "MEMO.pad").string();
   std::mt19937 rng(20261223);
   std::uniform_int_distribution<int> delayMs(0, 30);

@@ -1,4 +1,4 @@
-// The text console: teletype output, the line editor, pictures, note strings, date and time.
+// The text console: teletype output, the line editor, the note player, date and time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -205,76 +205,6 @@ TEST(ConsoleTest, LineInputAbandonedByAHotKeyPutsTheCursorBack) {
   t.Type("ab").Press(scan::kF1);
   EXPECT_THROW(t.pc.console.LineInput("? "), Abandon);
   EXPECT_FALSE(t.pc.video.CursorVisible());
-}
-
-TEST(ConsolePictureTest, FormatsByPicture) {
-  struct Case {
-    const char* picture;
-    double value;
-    std::string text;
-  };
-  const std::vector<Case> cases = {
-      {"##########.##", 12.5, "        12.50"},
-      {"##########.##", 7.25, "         7.25"},
-      {"##########.##", 0.5, "         0.50"},
-      {"##########.##", 0, "         0.00"},
-      {"##########.##", 2.005, "         2.00"},   // 2.005 is just below in binary
-      {"##########.##", 1.006, "         1.01"},   // rounded
-      {"##########.##", 9999999999.99, "9999999999.99"},
-      {"##########.##", 10000000000.0, "%10000000000.00"},
-      {"###########.##", -5, "         -5.00"},
-      {"###########.##", 19.75, "         19.75"},
-      {"###########.## *", 19.75, "         19.75 *"},
-      {"###########.## *", -0.25, "         -0.25 *"},
-      {"##.##", -99.5, "%-99.50"},
-      {"##.##", -9.5, "-9.50"},
-      {"#.##", -0.5, "-.50"},
-      {".##", 0.25, ".25"},
-      {".##", 1.25, "%1.25"},
-      {"#", 0, "0"},
-      {"###", 12.6, " 13"},
-      {"##", -0.001, " 0"},
-      {"#.#", 0.96, "1.0"},
-      {"##.#", 99.96, "%100.0"},
-      {"#.##", 1e22, "%1" + std::string(22, '0') + ".00"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Console::Picture(c.picture, c.value), c.text) << c.picture << " " << c.value;
-  }
-}
-
-TEST(ConsoleNotesTest, NoteStringsGiveEqualTemperedPitchesAtTempo120) {
-  struct Case {
-    const char* notes;
-    std::vector<double> hz;
-    double ms;
-  };
-  const std::vector<Case> cases = {
-      {"L16N40N36", {311.13, 246.94}, 125},
-      {"L16O3EC", {329.63, 261.63}, 125},
-      {"O3C#D-", {277.18, 277.18}, 500},
-      {"L8O4A", {880.0}, 250},
-      {"O2A4", {220.0}, 500},
-      {"O3 C8 > C <<C", {261.63, 523.25, 130.81}, 250},
-      {"N37", {261.63}, 500},
-  };
-  for (const Case& c : cases) {
-    const auto notes = Console::ParseNotes(c.notes);
-    ASSERT_EQ(notes.size(), c.hz.size()) << c.notes;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-      EXPECT_NEAR(notes[i].hz, c.hz[i], 0.1) << c.notes << " note " << i;
-    }
-    EXPECT_DOUBLE_EQ(notes.front().ms, c.ms) << c.notes;
-  }
-}
-
-TEST(ConsoleNotesTest, RestsDotsAndTempo) {
-  const auto notes = Console::ParseNotes("T60 L4 P4 C. N0 MS T255");
-  ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(notes[0].hz, 0);
-  EXPECT_DOUBLE_EQ(notes[0].ms, 1000);
-  EXPECT_DOUBLE_EQ(notes[1].ms, 1500);
-  EXPECT_EQ(notes[2].hz, 0);
 }
 
 TEST(ConsoleNotesTest, PlaySoundsTonesAndLetsTheirTimePass) {

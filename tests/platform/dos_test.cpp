@@ -9,6 +9,7 @@
 
 #include "core/card_store_process.h"
 #include "platform/dos.h"
+#include "support/temp_folder.h"
 
 namespace corvane {
 namespace {
@@ -53,20 +54,11 @@ TEST(WildcardMatchTest, DosSemantics) {
 
 class FindFilesTest : public ::testing::Test {
  protected:
-  FindFilesTest() : old_(fs::current_path()) {
-    std::string templ = (fs::temp_directory_path() / "corvane-dos-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = templ;
-    fs::current_path(dir_);
-  }
-  ~FindFilesTest() override {
-    std::error_code ec;
-    fs::current_path(old_, ec);
-    fs::remove_all(dir_, ec);
-  }
+  FindFilesTest() : dir_(here_.path()) {}
   static void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
-  fs::path old_, dir_;
+  testing::CurrentFolder here_{"corvane-dos"};
+  fs::path dir_;
   Dos dos;
 };
 

@@ -85,3 +85,16 @@ TEST(Cp437Test, DecodingCountsWhatThePageLacksApartFromWhatIsNoUtf8) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Only a-z change: the code page 437 letters above 127 (here é, ä, ñ, Θ) stay as they are.
+TEST(AsciiUpper, CapitalsOnlyTheLettersAToZ) {
+  EXPECT_EQ(AsciiUpper("smith, j.r. 12-z \x82\x84\xA4 \xE9"), "SMITH, J.R. 12-Z \x82\x84\xA4 \xE9");
+  EXPECT_EQ(AsciiUpper('q'), 'Q');
+  EXPECT_EQ(AsciiUpper('{'), '{');
+}
+
+}  // namespace
+}  // namespace corvane

@@ -16,7 +16,7 @@ namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDirectory;
+using testing::CurrentFolder;
 
 void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
@@ -39,7 +39,7 @@ class FileHelpersTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  TempDirectory dir;
+  CurrentFolder dir;
   Dos dos;
 };
 

@@ -130,7 +130,7 @@ class CardRunTest : public ::testing::Test {
     return false;
   }
 
-  TempDirectory cwd;  // first: the card file is made in it
+  CurrentFolder cwd;  // first: the card file is made in it
   ScriptedHost host;
   Pc pc;
   corvane::Run run;

@@ -11,7 +11,7 @@ namespace corvane::testing {
 
 namespace {
 
-TmuxOptions Options(const ProgramFolder& folder, const CorvaneOptions& options) {
+TmuxOptions Options(const TempFolder& folder, const CorvaneOptions& options) {
   std::string command = ShellQuote(options.program);
   if (!options.exitLine.empty()) command += "; echo \"" + options.exitLine + " status=$?\"; exec sleep 60";
   std::vector<std::pair<std::string, std::string>> env = options.env;
@@ -23,18 +23,8 @@ TmuxOptions Options(const ProgramFolder& folder, const CorvaneOptions& options) 
 
 }  // namespace
 
-ProgramFolder::ProgramFolder(std::string_view prefix) {
-  std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (mkdtemp(templ.data()) != nullptr) path_ = templ;
-}
 
-ProgramFolder::~ProgramFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-CorvaneSession::CorvaneSession(const ProgramFolder& folder, const CorvaneOptions& options)
+CorvaneSession::CorvaneSession(const TempFolder& folder, const CorvaneOptions& options)
     : s_(Options(folder, options)) {}
 
 bool CorvaneSession::Start() {

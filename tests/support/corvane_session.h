@@ -1,7 +1,7 @@
 // Corvane itself on a real terminal, for the end-to-end tests: a temporary folder of its own, the
 // built program started there in a TmuxSession, and the way past the splash screen to the menu.
 //
-//   ProgramFolder dir;                                     // removed with everything in it
+//   TempFolder dir;                                     // removed with everything in it
 //   CorvaneSession c(dir, {.printer = dir.path() / "tape.txt"});
 //   ASSERT_TRUE(c.Start()) << c.session().Screen();        // the main menu is up
 //   c.session().SendKeys({"F5"});
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/tmux_session.h"
+#include "support/temp_folder.h"
 
 namespace corvane::testing {
 
@@ -27,18 +28,6 @@ inline std::string CorvaneProgram() {
 #endif
 }
 
-// A fresh folder under the system's temporary folder; empty path() when it could not be made.
-class ProgramFolder {
- public:
-  explicit ProgramFolder(std::string_view prefix = "corvane-e2e");
-  ~ProgramFolder();
-  ProgramFolder(const ProgramFolder&) = delete;
-  ProgramFolder& operator=(const ProgramFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct CorvaneOptions {
   // The file that stands for the printer (CORVANE_LPT1); none when empty.
@@ -58,7 +47,7 @@ struct CorvaneOptions {
 // One run of the program in the folder.
 class CorvaneSession {
  public:
-  CorvaneSession(const ProgramFolder& folder, const CorvaneOptions& options = {});
+  CorvaneSession(const TempFolder& folder, const CorvaneOptions& options = {});
 
   TmuxSession& session() { return s_; }
   // Past the splash screen: true once the main menu's status lines are up.

@@ -41,7 +41,7 @@ class MainLoopTest : public ::testing::Test {
   // event does not end a wait as a key does, and the run would end at the wait after it.
   void Settle() { Later().Check([](const Frame&) {}); }
 
-  TempDirectory dir;  // first: the card file is made in it
+  CurrentFolder dir;  // first: the card file is made in it
   TestRun t;
   corvane::Run run;
   int status = -1;

@@ -13,6 +13,7 @@
 #include "platform/host/scripted_host.h"
 #include "platform/pc.h"
 #include "services/services.h"
+#include "support/temp_folder.h"
 
 namespace corvane::testing {
 
@@ -49,27 +50,5 @@ struct ServicesRun {
   void Fill(std::uint8_t ch, std::uint8_t attr, int page = 0) { pc.video.PageCells(page).fill(MakeCell(ch, attr)); }
 };
 
-// A temporary directory that is the current directory while it lives.
-class TempDirectory {
- public:
-  TempDirectory() : old_(std::filesystem::current_path()) {
-    std::string templ = (std::filesystem::temp_directory_path() / "corvane-services-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-    std::filesystem::current_path(path_);
-  }
-  ~TempDirectory() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path path_;
-};
 
 }  // namespace corvane::testing

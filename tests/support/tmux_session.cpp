@@ -102,9 +102,6 @@ std::string ShellQuote(std::string_view text) {
 }
 
 TmuxSession::TmuxSession(TmuxOptions options) : socket_(UniqueSocketName()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvane-tmux-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return;
-  dir_ = pattern;
   const std::filesystem::path dir(dir_);
   const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
   WriteFile(dir / "tmux.conf", "set -s escape-time 10\n"
@@ -137,10 +134,6 @@ TmuxSession::~TmuxSession() {
   Tmux({"kill-server"});
   // tmux leaves its socket file behind when the server is killed.
   if (!socketPath_.empty()) unlink(socketPath_.c_str());
-  if (!dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args) {

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace corvane::testing {
 
 struct TmuxOptions {
@@ -84,7 +86,8 @@ class TmuxSession {
  private:
   std::string socket_;
   std::string socketPath_;  // the server's socket file, removed with the server
-  std::string dir_;  // a private temporary folder: configuration, start gate, raw output
+  TempFolder folder_{"corvane-tmux"};  // private: configuration, start gate, raw output
+  std::string dir_ = folder_.path().string();
   bool started_ = false;
 };
 

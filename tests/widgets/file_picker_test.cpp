@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,8 +50,9 @@ int SlotAttr(const Frame& f, int s) { return AttrOf(f, 10 + s % 7, 8 + 14 * (s /
 
 // Names F01.PAD, F02.PAD ... F<n>.PAD, as the list shows them.
 std::string Numbered(int i) {
-  std::string n = std::to_string(i);
-  return "F" + std::string(n.size() < 2 ? 2 - n.size() : 0, '0') + n + ".PAD";
+  char name[16];
+  std::snprintf(name, sizeof name, "F%02d.PAD", i);
+  return name;
 }
 
 class FilePickerTest : public ::testing::Test {
@@ -75,7 +77,7 @@ class FilePickerTest : public ::testing::Test {
     return t.Check([&into](const Frame& f) { into = f; });
   }
 
-  TempDirectory dir;
+  CurrentFolder dir;
   TestRun t;
   Services sv;
   std::string result, spec = "unset";
@@ -191,7 +193,7 @@ TEST_F(FilePickerTest, MovesStopAtTheEndsAndLeftReturnsToName1) {
                                    scan::kLeft, scan::kLeft, scan::kLeft, scan::kLeft, scan::kUp}, 7, 1},
   };
   for (const MoveCase& c : cases) {
-    TempDirectory folder;
+    CurrentFolder folder;
     TestRun run;
     Services services(run.pc);
     for (int i = 1; i <= c.files; ++i) Make(Numbered(i));
@@ -219,7 +221,7 @@ TEST_F(FilePickerTest, AnyOtherKeyEndsTheListWithTheHighlightedNameAndTheReportN
       {"PgDn", ExtendedKey(scan::kPgDn), "Keyboard Scan Code # 81 was pressed"},
   };
   for (const auto& c : cases) {
-    TempDirectory folder;
+    CurrentFolder folder;
     TestRun run;
     Services services(run.pc);
     MakeNumbered(3);
@@ -310,8 +312,9 @@ TEST_F(FilePickerTest, OpensWithElevenGrowingFramesThenAsksOnTheBottomRow) {
 // 10,000 files and more: the count simply runs on to the right, over nothing that matters.
 TEST_F(FilePickerTest, TheCountLineHoldsTenThousandFilesAndMore) {
   for (int i = 0; i < 10000; ++i) {
-    std::string name = std::to_string(i);
-    Make("M" + std::string(4 - std::min<std::size_t>(name.size(), 4), '0') + name + ".PAD");
+    char name[16];
+    std::snprintf(name, sizeof name, "M%04d.PAD", i);
+    Make(name);
   }
   Frame f{};
   t.Enter();

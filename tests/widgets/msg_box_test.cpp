@@ -7,6 +7,7 @@
 
 #include "platform/host/scripted_host.h"
 #include "services/services.h"
+#include "support/screen_picture.h"
 
 namespace corvane {
 namespace {
@@ -80,10 +81,12 @@ class MsgBoxTest : public ::testing::Test {
 TEST_F(MsgBoxTest, TwoLineBoxAtRowSevenWithItsShadow) {
   pc.console.Locate(7, 10);
   MsgBox(sv, box, kHandset, 40, sv.colourScheme);
-  EXPECT_EQ(Text(7, 18, 44), "\xC9" + std::string(42, '\xCD') + "\xBB");
-  EXPECT_EQ(Text(8, 18, 44), "\xBA PICK UP PHONE HANDSET... Then Press 'H'" + std::string(2, ' ') + "\xBA");
-  EXPECT_EQ(Text(9, 18, 44), "\xBA to Hang-up modem and talk." + std::string(15, ' ') + "\xBA");
-  EXPECT_EQ(Text(10, 18, 44), "\xC8" + std::string(42, '\xCD') + "\xBC");
+  EXPECT_TRUE(testing::ShowsPicture(pc.video.PageCells(0), 7, 18, {
+      "╔══════════════════════════════════════════╗",
+      "║ PICK UP PHONE HANDSET... Then Press 'H'  ║",
+      "║ to Hang-up modem and talk.               ║",
+      "╚══════════════════════════════════════════╝",
+  }));
   EXPECT_EQ(CellAttr(At(7, 18)), 0x4E);
   EXPECT_EQ(CellAttr(At(8, 19)), 0x4E);
   EXPECT_EQ(CellAttr(At(8, 20)), 0x4F);

@@ -50,7 +50,7 @@ MenuKeysTable TestKeys() {
 
 struct Outcome {
   bool returned = false;
-  std::string key;
+  bool chosen = false;
   int title = 0;
   int item = 0;
 };
@@ -74,7 +74,10 @@ class PullDownMenuTest : public ::testing::Test {
     out.title = title;
     out.item = item;
     out.returned = !t.RunUntilEnd([&] {
-      PullDownMenu(sv, state, [this] { return cards; }, text, keys, out.title, out.item, out.key, 0);
+      const MenuChoice choice = PullDownMenu(sv, state, [this] { ++waitPasses; }, text, keys, title, item);
+      out.chosen = choice.chosen;
+      out.title = choice.title;
+      out.item = choice.item;
     });
     return out;
   }
@@ -91,7 +94,7 @@ class PullDownMenuTest : public ::testing::Test {
   MenuTextTable text;
   MenuKeysTable keys;
   PullDownMenuState state;
-  std::int32_t cards = 0;
+  int waitPasses = 0;  // calls of the wait hook
 };
 
 // --- geometry and colours ----------------------------------------------------------------------------
@@ -195,24 +198,16 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, HotColourTest,
                                            HotColourCase{"X /B /NOHI", 0x07, 0x70},
                                            HotColourCase{"/B", 0x17, 0x0F}));
 
-// --- the status lines --------------------------------------------------------------------------------
+// --- the wait hook ---------------------------------------------------------------------------------
 
-TEST_F(PullDownMenuTest, StatusLinesAreRewrittenAndTheClockRuns) {
-  cards = 1234;
-  t.Advance(1500).Check([](const Frame& f) {
-    EXPECT_EQ(testing::FrameRow(f, 20).substr(68, 10), " 12:00:01 ");
-  });
-  t.Advance(1000).Check([](const Frame& f) {
-    EXPECT_EQ(testing::FrameRow(f, 20).substr(68, 10), " 12:00:02 ");
-  });
+// The caller's hook runs on every pass while the menu waits; whatever colours it leaves, the menu's
+// own output goes on in 9 on 0.
+TEST_F(PullDownMenuTest, TheWaitHookRunsOnEveryPassAndTheColoursAreTheMenusAgain) {
+  t.Advance(1500).Check([this](const Frame&) { EXPECT_GT(waitPasses, 10); });
+  int passesThen = 0;
+  t.Advance(1000).Check([&](const Frame&) { passesThen = waitPasses; });
   Menu(2, 0);
-  EXPECT_EQ(Text(13, 12, 13), " Corvane 2.0 ");
-  EXPECT_EQ(Attr(13, 12), 0x25);  // 5 on 2
-  EXPECT_EQ(Text(15, 23, 40), " There are  1234  records in data-base. ");
-  EXPECT_EQ(Attr(15, 23), 0x17);  // 7 on 1
-  EXPECT_EQ(Text(20, 3, 12), " 03-09-2026 ");
-  EXPECT_EQ(Attr(20, 3), 0x47);   // 7 on 4
-  EXPECT_EQ(Attr(20, 69), 0x47);
+  EXPECT_GT(passesThen, 20) << "the hook kept running while the menu waited";
   EXPECT_EQ(t.pc.console.Attr(), 0x09);
 }
 
@@ -222,7 +217,7 @@ struct KeyCase {
   const char* name;
   int title, item;  // in
   std::function<void(TestRun&)> script;
-  std::string key;  // out
+  bool chosen;  // out
   int outTitle, outItem;
 };
 
@@ -236,7 +231,7 @@ TEST_P(MenuKeyTest, EndsWithTheExpectedChoice) {
   c.script(t);
   const Outcome out = Menu(c.title, c.item);
   ASSERT_TRUE(out.returned) << "the menu was still waiting";
-  EXPECT_EQ(out.key, c.key);
+  EXPECT_EQ(out.chosen, c.chosen);
   EXPECT_EQ(out.title, c.outTitle);
   EXPECT_EQ(out.item, c.outItem);
 }
@@ -251,29 +246,29 @@ const auto Keys = [](std::vector<std::uint8_t> scans, std::string then) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKeyTest,
     ::testing::Values(
-        KeyCase{"EnterChooses", 1, 0, Keys({}, "\r"), "\r", 1, 1},
-        KeyCase{"EscCancels", 1, 3, Keys({}, "\x1b"), "\x1b", 1, 3},
-        KeyCase{"DownStepsOverTheSeparator", 0, 1, Keys({scan::kDown}, "\x1b"), "\x1b", 0, 3},
-        KeyCase{"DownFromTheLastWraps", 0, 5, Keys({scan::kDown}, "\r"), "\r", 0, 1},
-        KeyCase{"UpFromTheFirstWraps", 0, 1, Keys({scan::kUp}, "\r"), "\r", 0, 5},
-        KeyCase{"UpStepsOverTheSeparator", 0, 3, Keys({scan::kUp}, "\r"), "\r", 0, 1},
-        KeyCase{"End", 1, 0, Keys({scan::kEnd}, "\r"), "\r", 1, 3},
-        KeyCase{"Home", 1, 3, Keys({scan::kHome}, "\r"), "\r", 1, 1},
-        KeyCase{"LeftFromTheFirstTitleWraps", 0, 0, Keys({scan::kLeft}, "\r"), "\r", 3, 1},
-        KeyCase{"RightFromTheLastTitleWraps", 3, 0, Keys({scan::kRight}, "\r"), "\r", 0, 1},
-        KeyCase{"ANewTitleOpensOnItemOne", 1, 3, Keys({scan::kRight, scan::kLeft}, "\r"), "\r", 1, 1},
-        KeyCase{"EnterOnAnUnavailableItemIsSwallowed", 0, 3, Keys({}, "\r\x1b"), "\x1b", 0, 3},
-        KeyCase{"TitleWithoutItemsIgnoresItemKeys", 2, 0, Keys({scan::kDown, scan::kEnd, scan::kUp}, "o\r"), "\r", 2, 1},
-        KeyCase{"HotLetterChoosesAtOnce", 0, 1, Keys({}, "x"), "\r", 0, 4},
-        KeyCase{"HotLetterInTheOtherCase", 1, 1, Keys({}, "p"), "\r", 1, 3},
-        KeyCase{"HotLetterSearchStartsAfterTheCurrentItem", 1, 2, Keys({}, "c"), "\r", 1, 1},
-        KeyCase{"HotLetterOfTheCurrentItemWrapsRoundToIt", 0, 1, Keys({}, "o"), "\r", 0, 1},
-        KeyCase{"UnavailableItemIsNotFoundByItsLetter", 0, 1, Keys({}, "s\r"), "\r", 0, 1},
-        KeyCase{"MinusNeverSearches", 0, 1, Keys({}, "-\r"), "\r", 0, 1},
-        KeyCase{"DigitHotLetter", 0, 1, Keys({}, "1"), "\r", 0, 5},
-        KeyCase{"AltLetterIsTheLetter", 0, 1, [](TestRun& t) { t.Alt('x'); }, "\r", 0, 4},
-        KeyCase{"AltDigitIsTheDigit", 0, 1, [](TestRun& t) { t.Alt('1'); }, "\r", 0, 5},
-        KeyCase{"OtherKeysDoNothing", 0, 1, Keys({scan::kF2, scan::kPgDn, scan::kIns}, "\r"), "\r", 0, 1}),
+        KeyCase{"EnterChooses", 1, 0, Keys({}, "\r"), true, 1, 1},
+        KeyCase{"EscCancels", 1, 3, Keys({}, "\x1b"), false, 1, 3},
+        KeyCase{"DownStepsOverTheSeparator", 0, 1, Keys({scan::kDown}, "\x1b"), false, 0, 3},
+        KeyCase{"DownFromTheLastWraps", 0, 5, Keys({scan::kDown}, "\r"), true, 0, 1},
+        KeyCase{"UpFromTheFirstWraps", 0, 1, Keys({scan::kUp}, "\r"), true, 0, 5},
+        KeyCase{"UpStepsOverTheSeparator", 0, 3, Keys({scan::kUp}, "\r"), true, 0, 1},
+        KeyCase{"End", 1, 0, Keys({scan::kEnd}, "\r"), true, 1, 3},
+        KeyCase{"Home", 1, 3, Keys({scan::kHome}, "\r"), true, 1, 1},
+        KeyCase{"LeftFromTheFirstTitleWraps", 0, 0, Keys({scan::kLeft}, "\r"), true, 3, 1},
+        KeyCase{"RightFromTheLastTitleWraps", 3, 0, Keys({scan::kRight}, "\r"), true, 0, 1},
+        KeyCase{"ANewTitleOpensOnItemOne", 1, 3, Keys({scan::kRight, scan::kLeft}, "\r"), true, 1, 1},
+        KeyCase{"EnterOnAnUnavailableItemIsSwallowed", 0, 3, Keys({}, "\r\x1b"), false, 0, 3},
+        KeyCase{"TitleWithoutItemsIgnoresItemKeys", 2, 0, Keys({scan::kDown, scan::kEnd, scan::kUp}, "o\r"), true, 2, 1},
+        KeyCase{"HotLetterChoosesAtOnce", 0, 1, Keys({}, "x"), true, 0, 4},
+        KeyCase{"HotLetterInTheOtherCase", 1, 1, Keys({}, "p"), true, 1, 3},
+        KeyCase{"HotLetterSearchStartsAfterTheCurrentItem", 1, 2, Keys({}, "c"), true, 1, 1},
+        KeyCase{"HotLetterOfTheCurrentItemWrapsRoundToIt", 0, 1, Keys({}, "o"), true, 0, 1},
+        KeyCase{"UnavailableItemIsNotFoundByItsLetter", 0, 1, Keys({}, "s\r"), true, 0, 1},
+        KeyCase{"MinusNeverSearches", 0, 1, Keys({}, "-\r"), true, 0, 1},
+        KeyCase{"DigitHotLetter", 0, 1, Keys({}, "1"), true, 0, 5},
+        KeyCase{"AltLetterIsTheLetter", 0, 1, [](TestRun& t) { t.Alt('x'); }, true, 0, 4},
+        KeyCase{"AltDigitIsTheDigit", 0, 1, [](TestRun& t) { t.Alt('1'); }, true, 0, 5},
+        KeyCase{"OtherKeysDoNothing", 0, 1, Keys({scan::kF2, scan::kPgDn, scan::kIns}, "\r"), true, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stepping over a separator never leaves the list: a separator at the end wraps on to the far end.
@@ -292,7 +287,7 @@ TEST_F(PullDownMenuTest, EnterOnASeparatorChoosesNothing) {
   state.previousTitle = 1;
   t.Press(scan::kHome).Enter().Esc();
   const Outcome out = Menu(1, 2);
-  EXPECT_EQ(out.key, "\x1b");
+  EXPECT_FALSE(out.chosen);
   EXPECT_EQ(out.item, 1);
 }
 
@@ -353,7 +348,7 @@ TEST_F(PullDownMenuTest, ClickOnAnItemChoosesIt) {
   t.Click(6, 5);  // Exit
   const Outcome out = Menu(0, 0);
   ASSERT_TRUE(out.returned);
-  EXPECT_EQ(out.key, "\r");
+  EXPECT_TRUE(out.chosen);
   EXPECT_EQ(out.item, 4);
 }
 
@@ -365,7 +360,7 @@ TEST_F(PullDownMenuTest, PressAndDragFromTheBarAndReleaseOnAnItem) {
   t.host.Release(4, 13);
   const Outcome out = Menu(0, 0);
   ASSERT_TRUE(out.returned);
-  EXPECT_EQ(out.key, "\r");
+  EXPECT_TRUE(out.chosen);
   EXPECT_EQ(out.title, 1);
   EXPECT_EQ(out.item, 3);
 }
@@ -374,7 +369,7 @@ TEST_F(PullDownMenuTest, PressAndReleaseOutsideCancels) {
   t.Click(20, 60);
   const Outcome out = Menu(0, 3);
   ASSERT_TRUE(out.returned);
-  EXPECT_EQ(out.key, "\x1b");
+  EXPECT_FALSE(out.chosen);
   EXPECT_EQ(out.item, 3);
 }
 
@@ -390,7 +385,7 @@ TEST_F(PullDownMenuTest, ReleaseOnATitleWithoutItemsChoosesIt) {
   t.Click(1, 19);  // Go
   const Outcome out = Menu(0, 0);
   ASSERT_TRUE(out.returned);
-  EXPECT_EQ(out.key, "\r");
+  EXPECT_TRUE(out.chosen);
   EXPECT_EQ(out.title, 2);
   EXPECT_EQ(out.item, 1);
 }
@@ -417,7 +412,7 @@ TEST_F(PullDownMenuTest, RightButtonCancelsOnlyOnceReleased) {
   t.host.Mouse(10, 40, 0);
   const Outcome out = Menu(0, 3);
   ASSERT_TRUE(out.returned);
-  EXPECT_EQ(out.key, "\x1b");
+  EXPECT_FALSE(out.chosen);
 }
 
 TEST_F(PullDownMenuTest, WithoutAMouseDriverTheMenuStillWorksByKeys) {
@@ -427,12 +422,10 @@ TEST_F(PullDownMenuTest, WithoutAMouseDriverTheMenuStillWorksByKeys) {
   bareSv.devices.MouseReset(status);
   EXPECT_EQ(status, 0);
   bare.Press(scan::kRight).Enter();
-  int title = 0, item = 0;
-  std::string key;
   PullDownMenuState fresh;
-  PullDownMenu(bareSv, fresh, {}, text, keys, title, item, key, 0);
-  EXPECT_EQ(key, "\r");
-  EXPECT_EQ(title, 1);
+  const MenuChoice choice = PullDownMenu(bareSv, fresh, {}, text, keys, 0, 0);
+  EXPECT_TRUE(choice.chosen);
+  EXPECT_EQ(choice.title, 1);
 }
 
 }  // namespace

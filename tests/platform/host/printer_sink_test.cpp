@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "support/temp_folder.h"
 
 namespace corvane {
 namespace {
@@ -19,14 +20,7 @@ namespace ps = printer_status;
 
 class PrinterSinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-lpt-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return folder_.File(name); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -39,7 +33,8 @@ class PrinterSinkTest : public ::testing::Test {
     return status;
   }
 
-  std::filesystem::path dir_;
+  testing::TempFolder folder_{"corvane-lpt"};
+  const std::filesystem::path& dir_ = folder_.path();
 };
 
 TEST_F(PrinterSinkTest, FileGetsTheTextAsUtf8WithControlsKept) {
