@@ -130,9 +130,10 @@ void Pc::Idle() {
 // A loop that draws between its polls is busy, not waiting: it is given the short wait of a busy
 // poll, as is one that has just read the time as a bare number or sent to the printer. One that
 // has drawn nothing and read nothing of time since its last poll can tell no moment from the next
-// until input comes.
+// until input comes, but for what it may count or call: unless it watches a moment noted, it gets
+// the quiet poll's turn.
 std::int64_t Pc::IdleWaitMs() {
-  std::int64_t wait = drawnSinceIdle_ ? kBusyPollMs : kUntilInputMs;
+  std::int64_t wait = drawnSinceIdle_ ? kBusyPollMs : wakeByMs_ ? kUntilInputMs : kQuietPollMs;
   if (wakeByMs_) wait = std::min(wait, std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0));
   return wait;
 }

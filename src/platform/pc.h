@@ -13,7 +13,8 @@
 // moment at which something the system has read of time would read differently: the devices note
 // that moment with WakeBy as the system reads them (the tick counter, the clock's text), or ask for
 // a busy poll's short wait with WakeSoon (a bare time, the printer); a loop that has drawn since its
-// last poll gets the short wait too. With nothing noted the host sleeps until input. From the system's side a poll
+// last poll gets the short wait too. With nothing noted the host sleeps until input, or a tenth of
+// a second at most. From the system's side a poll
 // still returns at once, and it sees time move on exactly when it can tell.
 #pragma once
 
@@ -68,6 +69,9 @@ class Pc {
   // How soon a poll wakes while the system is busy between its polls (drawing, printing, reading
   // the time as a bare number).
   static constexpr std::int64_t kBusyPollMs = 10;
+  // The longest a poll sleeps with no moment noted: the loop may count its turns or call code that
+  // watches what the devices cannot see (a menu's wait hook), so it gets a turn ten times a second.
+  static constexpr std::int64_t kQuietPollMs = 100;
 
   // Presents, then takes host input without waiting (0) or waiting at most timeoutMs for some, and
   // hands it to the devices. Keys stay queued here while the keyboard buffer is full.

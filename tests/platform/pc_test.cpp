@@ -168,16 +168,19 @@ struct WatchCase {
   const char* name;
   std::function<bool(TestRun&)> changed;  // true once the watched thing reads differently
   std::int64_t expectedMs;                // when it does, exactly
+  int mostPolls;                          // polls that found no key on the way
 };
 
 // Each poll that finds no key sleeps until the moment the loop can tell apart from the one
-// before: the loop sees the change at that very millisecond, after a few polls, not hundreds.
+// before: the loop sees the change at that very millisecond, after a poll or two. A loop that
+// watches nothing the devices can see gets a turn ten times a second (the 10 ms polls of old
+// made that 500 turns).
 TEST(PcTest, APollSleepsUntilWhatTheLoopWatchesChanges) {
   const std::vector<WatchCase> cases = {
-      {"the tick counter", [](TestRun& t) { return t.pc.clock.Ticks() != 0; }, 55},
-      {"the clock's text", [](TestRun& t) { return t.pc.console.TimeText() != "00:00:00"; }, 1000},
-      {"the end of a pause", [](TestRun& t) { return !t.pc.clock.Before(777); }, 777},
-      {"the keyboard alone", [](TestRun& t) { return t.pc.keyboard.Waiting() > 0; }, 5000},
+      {"the tick counter", [](TestRun& t) { return t.pc.clock.Ticks() != 0; }, 55, 2},
+      {"the clock's text", [](TestRun& t) { return t.pc.console.TimeText() != "00:00:00"; }, 1000, 2},
+      {"the end of a pause", [](TestRun& t) { return !t.pc.clock.Before(777); }, 777, 2},
+      {"the keyboard alone", [](TestRun& t) { return t.pc.keyboard.Peek().has_value(); }, 5000, 50},
   };
   for (const WatchCase& c : cases) {
     TestRun t;
@@ -185,10 +188,11 @@ TEST(PcTest, APollSleepsUntilWhatTheLoopWatchesChanges) {
     t.Advance(5000).Key('k');
     int polls = 0;
     while (!c.changed(t)) {
-      t.pc.keyboard.InKey();
-      ASSERT_LT(++polls, 10) << c.name;
+      t.pc.keyboard.Peek();
+      ++polls;
     }
     EXPECT_EQ(t.host.NowMs(), c.expectedMs) << c.name;
+    EXPECT_LE(polls, c.mostPolls) << c.name;
   }
 }
 
