@@ -120,6 +120,7 @@ void Pc::Idle() {
   const bool slept = !event;
   if (slept) event = host_.WaitEvent(IdleWaitMs());
   drawnSinceIdle_ = false;
+  notedSinceIdle_ = false;
   WaitEnded();
   if (!event) return;
   pending_.push_back(*event);
@@ -130,10 +131,10 @@ void Pc::Idle() {
 // A loop that draws between its polls is busy, not waiting: it is given the short wait of a busy
 // poll, as is one that has just read the time as a bare number or sent to the printer. One that
 // has drawn nothing and read nothing of time since its last poll can tell no moment from the next
-// until input comes, but for what it may count or call: unless it watches a moment noted, it gets
-// the quiet poll's turn.
+// until input comes, but for what it may count or call: unless it has noted a moment to watch
+// since then, it gets the quiet poll's turn.
 std::int64_t Pc::IdleWaitMs() {
-  std::int64_t wait = drawnSinceIdle_ ? kBusyPollMs : wakeByMs_ ? kUntilInputMs : kQuietPollMs;
+  std::int64_t wait = drawnSinceIdle_ ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
   if (wakeByMs_) wait = std::min(wait, std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0));
   return wait;
 }
@@ -147,6 +148,7 @@ void Pc::Sleep(std::int64_t ms) {
 }
 
 void Pc::WakeBy(std::int64_t atMs) {
+  notedSinceIdle_ = true;
   if (!wakeByMs_ || atMs < *wakeByMs_) wakeByMs_ = atMs;
 }
 

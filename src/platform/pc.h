@@ -110,6 +110,7 @@ class Pc {
   Frame shown_{};                // the frame presented last
   bool drawnSinceIdle_ = false;  // a frame differed from the one before it since the last poll
   bool sleepBroughtInput_ = false;  // the last poll's sleep ended with an event
+  bool notedSinceIdle_ = false;     // WakeBy was called since the last poll
 };
 
 }  // namespace corvane

@@ -245,3 +245,22 @@ TEST(KeyboardTest, AReadWaitsForTheKeyAlone) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A moment noted long ago (midnight, from the date read once) does not stand in for what a loop
+// watches now: a loop that notes nothing still gets its turn a tenth of a second on.
+TEST(PcTest, AMomentNotedLongAgoDoesNotHoldUpAQuietLoop) {
+  TestRun t;
+  t.host.SetLocal({.year = 2026, .month = 12, .day = 23, .hour = 12});
+  t.host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {});
+  t.pc.console.DateText();  // changes twelve hours from now
+  t.pc.keyboard.InKey();
+  const std::int64_t start = t.host.NowMs();
+  t.pc.keyboard.InKey();
+  EXPECT_EQ(t.host.NowMs() - start, Pc::kQuietPollMs);
+}
+
+}  // namespace
+}  // namespace corvane::testing
