@@ -56,10 +56,15 @@ void CardRecord::Clear() {
 }
 
 StoreResult CardStore::OpenStore(std::string_view fileName, std::string_view tableName, std::string* error) {
+  return OpenStore(fileName, tableName, error, TableOpenOptions{});
+}
+
+StoreResult CardStore::OpenStore(std::string_view fileName, std::string_view tableName, std::string* error,
+                                 const TableOpenOptions& options) {
   std::string reason;
-  TableResult r = table_.Open(std::string(fileName), tableName, CardColumns(), &reason);
+  TableResult r = table_.Open(std::string(fileName), tableName, CardColumns(), &reason, options);
   if (r != TableResult::Ok && error) *error = "cannot open " + std::string(fileName) + ": " + reason;
-  return FromTable(r);
+  return Noted(r);
 }
 
 StoreResult CardStore::CreateIndex(std::string_view indexName, std::string_view columnName, bool unique) {
@@ -96,13 +101,47 @@ std::int32_t CardStore::CardCount() {
 }
 
 void CardStore::CloseStore() { table_.Close(); }
+
+StoreResult CardStore::Noted(TableResult r) {
+  failedBusy_ = r == TableResult::Busy;
+  return FromTable(r);
+}
+
+StoreResult CardStore::BeginTransaction() { return Noted(table_.BeginTransaction()); }
+StoreResult CardStore::Commit() { return Noted(table_.Commit()); }
+void CardStore::Rollback() { table_.Rollback(); }
+
+StoreResult CardStore::DeleteCard(CardId id, const CardRecord& card) { return Noted(table_.DeleteRow(id, card.fields)); }
+
+StoreResult CardStore::Contains(const CardRecord& card, bool& found) {
+  found = false;
+  // Through the last names: the field that most often tells cards apart.
+  return Noted(table_.Contains(kCardFields[HEADING1].index, card.fields, found));
+}
+
+StoreResult CardStore::WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit) {
+  if (!table_.IsOpen()) return StoreResult::NotOpen;
+  if (!IsCardIndex(indexName)) return StoreResult::Failed;
+  return Noted(table_.Walk(indexName, key, [&](std::int64_t id, std::span<std::string> values) {
+    // The values change hands, not bytes: the card lends its strings to the walk and back.
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    const bool more = visit(id, walked_);
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    return more;
+  }));
+}
 bool CardStore::ReadOnly() const { return table_.ReadOnly(); }
 bool CardStore::IsOpen() const { return table_.IsOpen(); }
 
 StoreResult OpenCardFile(CardStore& store, std::string* error) { return OpenCardFile(store, error, kCardFileName); }
 
 StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName) {
-  StoreResult r = store.OpenStore(fileName, kCardTableName, error);
+  return OpenCardFile(store, error, fileName, TableOpenOptions{});
+}
+
+StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName,
+                         const TableOpenOptions& options) {
+  StoreResult r = store.OpenStore(fileName, kCardTableName, error, options);
   if (r != StoreResult::Ok) return r;
   // At every start but the first these fail because the index exists; that is expected.
   for (const CardField& f : kCardFields) store.CreateIndex(f.index, f.indexColumn, false);

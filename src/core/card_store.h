@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace corvane {
 
 class TableStore;
+struct TableOpenOptions;
+enum class TableResult;
 
 struct CardField {
   const char* column;       // "HEADING1"
@@ -56,6 +59,10 @@ enum class StoreResult {
   Failed,         // the engine failed (disk full, locked past the wait, damaged)
 };
 
+// Where a card is in the file, for the companion command's walks and removals; stays the card's as
+// long as the card is there.
+using CardId = std::int64_t;
+
 // The position is on a card, past the last card (AtEnd) or before the first, under the current
 // index; cards with equal values follow one another in the order they were written, both ways and
 // under every index. Before the first SetIndex the cards go in the order they were written and
@@ -71,6 +78,8 @@ class CardStore {
   // exactly as it was. A file that can be read but not written opens read-only: every write then
   // gives ReadOnly.
   StoreResult OpenStore(std::string_view fileName, std::string_view tableName, std::string* error = nullptr);
+  StoreResult OpenStore(std::string_view fileName, std::string_view tableName, std::string* error,
+                        const TableOpenOptions& options);
   StoreResult CreateIndex(std::string_view indexName, std::string_view columnName, bool unique);
   StoreResult SetIndex(std::string_view indexName);  // only the nine names
   std::string CurrentIndex() const;
@@ -88,6 +97,29 @@ class CardStore {
   std::int32_t CardCount();
   void CloseStore();
 
+  // What the companion command adds: the full-screen program never deletes a card, imports nothing,
+  // and calls none of these.
+  //
+  // Many writes as one: after BeginTransaction, Insert and DeleteCard reach the disk only together,
+  // when Commit gives Ok; Rollback (or a stop of any kind before Commit returns) leaves the file as
+  // it was. Busy when another program holds the file past the wait.
+  StoreResult BeginTransaction();
+  StoreResult Commit();
+  void Rollback();
+  // Removes the card with this id if it still holds exactly these fields; NoCurrentCard when it is
+  // gone or was changed since it was read.
+  StoreResult DeleteCard(CardId id, const CardRecord& card);
+  // Whether a stored card has exactly these nine fields.
+  StoreResult Contains(const CardRecord& card, bool& found);
+  // Visits the cards in the order of one of the nine indexes from the first whose field is at
+  // least key, as the file was at one moment, until visit returns false. The position does not
+  // move. REQUIRES: visit calls nothing of this store.
+  using CardVisitor = std::function<bool(CardId id, const CardRecord& card)>;
+  StoreResult WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit);
+  // After one of the operations above or OpenStore failed: whether it failed only because another
+  // program held the file past the wait, so that trying again later may succeed.
+  bool FailedBusy() const { return failedBusy_; }
+
   bool ReadOnly() const;
   bool IsOpen() const;
   TableStore& Table() { return table_; }
@@ -95,6 +127,10 @@ class CardStore {
  private:
   TableStore& table_;
   std::vector<std::string> values_;  // Retrieve's values, kept so that a walk reuses their storage
+  CardRecord walked_;                // WalkCards' card, its storage reused from card to card
+  bool failedBusy_ = false;
+
+  StoreResult Noted(TableResult r);
 };
 
 // The card file in the current directory and its table.
@@ -106,5 +142,7 @@ inline constexpr char kCardTableName[] = "Name";
 // OpenStore (and its error); fileName is for tests that keep their store elsewhere.
 StoreResult OpenCardFile(CardStore& store, std::string* error);
 StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName);
+StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName,
+                         const TableOpenOptions& options);
 
 }  // namespace corvane
