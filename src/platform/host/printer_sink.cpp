@@ -200,6 +200,11 @@ void PrinterSink::EndJob() {
   if (impl_->fd >= 0 || impl_->child > 0) impl_->Finish();
 }
 
+std::optional<std::int64_t> PrinterSink::IdleEndDueMs() const {
+  if (impl_->held || impl_->fd < 0) return std::nullopt;
+  return impl_->lastWriteMs + kIdleEndMs;
+}
+
 void PrinterSink::EndIdleJob(std::int64_t nowMs) {
   if (!impl_->held && impl_->fd >= 0 && nowMs - impl_->lastWriteMs >= kIdleEndMs) EndJob();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -29,6 +30,9 @@ class PrinterSink {
   void EndJob();
   // Ends an open job that has been idle for a while and not held (called from the host's waits).
   void EndIdleJob(std::int64_t nowMs);
+  // When EndIdleJob will end the open job if nothing more is written; nothing while no job would
+  // end that way. A host's wait wakes by then.
+  std::optional<std::int64_t> IdleEndDueMs() const;
 
   struct Impl;
 

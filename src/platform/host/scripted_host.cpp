@@ -219,7 +219,8 @@ const ScriptedHost::SerialState* ScriptedHost::FindCom(int port) const {
 LocalTime ScriptedHost::Local() {
   const LocalTime& b = localBase_;
   const std::int64_t base = (DaysFromCivil(b.year, b.month, b.day) * 24 + b.hour) * 3600 + b.minute * 60 + b.second;
-  const std::int64_t seconds = base + now_ / 1000;
+  const std::int64_t ms = b.millisecond + now_;
+  const std::int64_t seconds = base + ms / 1000;
   std::int64_t days = seconds / 86400;
   std::int64_t rest = seconds % 86400;
   if (rest < 0) rest += 86400, --days;
@@ -228,6 +229,7 @@ LocalTime ScriptedHost::Local() {
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);
   t.second = static_cast<int>(rest % 60);
+  t.millisecond = static_cast<int>(ms % 1000);
   return t;
 }
 
@@ -240,9 +242,11 @@ std::optional<HostEvent> ScriptedHost::WaitEvent(std::int64_t timeoutMs) {
     if (front.due > now_) {
       if (front.due > until) {
         now_ = until;
+        EndIdlePrinterJobs();
         return std::nullopt;
       }
       now_ = front.due;
+      EndIdlePrinterJobs();
     }
     if (auto* check = std::get_if<CheckFn>(&front.what)) {
       const CheckFn fn = std::move(*check);
@@ -270,6 +274,7 @@ void ScriptedHost::EndIdlePrinterJobs() {
 void ScriptedHost::Present(const Frame& frame) {
   presented_ = frame;
   ++presents_;
+  if (recording_) frames_.push_back(frame);
 }
 
 void ScriptedHost::Tone(int hz, int ms) { tones_.push_back({hz, ms, now_}); }

@@ -57,6 +57,9 @@ class ScriptedHost : public Host {
   ScriptedHost& Press(int row, int col) { return Mouse(row, col, 1); }
   ScriptedHost& Release(int row, int col) { return Mouse(row, col, 0); }
   ScriptedHost& After(std::int64_t ms);         // the next items come this much later
+  // A time no run reaches: an item placed this far off keeps the script open, so that polls find
+  // no key instead of the end of the script (a poll with nothing to watch waits until input).
+  static constexpr std::int64_t kFarOffMs = std::int64_t{1} << 60;
   ScriptedHost& Check(CheckFn check);
   bool ScriptDone() const { return script_.empty(); }
   // Items still in the script.
@@ -65,6 +68,9 @@ class ScriptedHost : public Host {
   // --- what the run left --------------------------------------------------------------------------
   const Frame& Presented() const { return presented_; }
   int PresentCount() const { return presents_; }
+  // Keeps every frame presented from now on, in order (Frames()).
+  void RecordFrames() { recording_ = true; }
+  const std::vector<Frame>& Frames() const { return frames_; }
   // The characters of a presented row (0-based), as code page 437 text of 80 characters.
   std::string Row(int row) const;
   const std::vector<RecordedTone>& Tones() const { return tones_; }
@@ -132,6 +138,8 @@ class ScriptedHost : public Host {
   std::deque<Item> script_;
   Frame presented_{};
   int presents_ = 0;
+  bool recording_ = false;
+  std::vector<Frame> frames_;
   int suspends_ = 0;
   std::vector<RecordedTone> tones_;
   LocalTime localBase_{};

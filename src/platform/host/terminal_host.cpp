@@ -222,12 +222,6 @@ constexpr ButtonMasks kButtons[] = {
     {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED, 4},
 };
 
-bool SameFrame(const Frame& a, const Frame& b) {
-  return a.cells == b.cells && a.cursorRow == b.cursorRow && a.cursorCol == b.cursorCol &&
-         a.cursorVisible == b.cursorVisible && a.cursorStart == b.cursorStart && a.cursorEnd == b.cursorEnd &&
-         a.pointerVisible == b.pointerVisible && a.pointerRow == b.pointerRow && a.pointerCol == b.pointerCol &&
-         a.screenMask == b.screenMask && a.cursorMask == b.cursorMask;
-}
 
 }  // namespace
 
@@ -287,6 +281,7 @@ struct TerminalHost::Impl {
   void Push(const DecodedKey& key);
   void WaitInput(std::int64_t ms);
   void Service();
+  std::int64_t SleepableMs(std::int64_t until) const;
   // Input is handed to the system only while its screen shows: while the window is too small,
   // keys and mouse events wait in the queue, in order.
   bool Deliverable() const { return !tooSmall && !queue.empty(); }
@@ -539,6 +534,17 @@ void TerminalHost::Impl::Service() {
   if (lpt1) lpt1->EndIdleJob(Now());
 }
 
+// How long a wait until `until` may sleep before the host has work of its own: a print job's
+// idle end.
+std::int64_t TerminalHost::Impl::SleepableMs(std::int64_t until) const {
+  const std::int64_t now = Now();
+  std::int64_t left = until - now;
+  if (lpt1) {
+    if (const auto due = lpt1->IdleEndDueMs()) left = std::min(left, std::max<std::int64_t>(*due - now, 0));
+  }
+  return left;
+}
+
 // --- output -------------------------------------------------------------------------------------
 
 void TerminalHost::Impl::PutCell(int row, int col, Cell cell, const CellStyle& s) {
@@ -681,10 +687,12 @@ HostCaps TerminalHost::Caps() const { return {.colour = impl_->depth != ColourDe
 std::int64_t TerminalHost::NowMs() { return impl_->Now(); }
 
 LocalTime TerminalHost::Local() {
-  const std::time_t now = std::time(nullptr);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   std::tm tm{};
-  localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  localtime_r(&now.tv_sec, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+          static_cast<int>(now.tv_nsec / 1000000)};
 }
 
 std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
@@ -693,9 +701,9 @@ std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   t.Service();
   t.Drain();
   while (!t.Deliverable()) {
-    const std::int64_t left = until - t.Now();
-    if (left <= 0) break;
-    t.WaitInput(left);
+    if (until - t.Now() <= 0) break;
+    t.WaitInput(std::max<std::int64_t>(t.SleepableMs(until), 1));
+    t.Service();
     t.Drain();
   }
   t.Service();
@@ -710,9 +718,9 @@ void TerminalHost::Sleep(std::int64_t ms) {
   const std::int64_t until = t.Now() + std::max<std::int64_t>(ms, 0);
   for (;;) {
     t.Drain();
-    const std::int64_t left = until - t.Now();
-    if (left <= 0) break;
-    t.WaitInput(left);
+    if (until - t.Now() <= 0) break;
+    t.WaitInput(std::max<std::int64_t>(t.SleepableMs(until), 1));
+    t.Service();
   }
   t.Service();
 }
@@ -720,7 +728,7 @@ void TerminalHost::Sleep(std::int64_t ms) {
 void TerminalHost::Present(const Frame& frame) {
   Impl& t = *impl_;
   // A poll loop presents the same frame again and again: then there is nothing to do at all.
-  const bool same = t.haveLast && t.shownValid && SameFrame(t.last, frame);
+  const bool same = t.haveLast && t.shownValid && t.last == frame;
   t.last = frame;
   t.haveLast = true;
   if (!t.active || t.tooSmall || same) return;

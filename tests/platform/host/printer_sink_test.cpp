@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -98,6 +99,23 @@ TEST_F(PrinterSinkTest, IdleJobEndsAfterFiveSecondsWithoutBytes) {
   EXPECT_EQ(Read(file).find("END"), std::string::npos);
   sink.EndIdleJob(6000);
   EXPECT_EQ(Read(file), "aEND\n");
+}
+
+// What a host's long wait wakes for: the moment the open job would end idle, and nothing while no
+// job is open or the system holds it.
+TEST_F(PrinterSinkTest, TheIdleEndIsDueFiveSecondsAfterTheLastByteOfAJobNotHeld) {
+  PrinterSink sink(Path("due.txt"));
+  EXPECT_EQ(sink.IdleEndDueMs(), std::nullopt);
+  sink.Write('a', 1000);
+  sink.Write('b', 1200);
+  EXPECT_EQ(sink.IdleEndDueMs(), 6200);
+  sink.EndIdleJob(6200);
+  EXPECT_EQ(sink.IdleEndDueMs(), std::nullopt);
+  sink.BeginJob();
+  sink.Write('c', 7000);
+  EXPECT_EQ(sink.IdleEndDueMs(), std::nullopt);
+  sink.EndJob();
+  EXPECT_EQ(Read(Path("due.txt")), "abc");
 }
 
 TEST_F(PrinterSinkTest, AJobTheSystemBeganOutlastsAnyPause) {
