@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 
 namespace corvane {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/terminal_host.h"
+#include "host/terminal_host.h"
 
 namespace corvane {
 

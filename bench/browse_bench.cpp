@@ -18,8 +18,8 @@
 
 #include "bench_pty.h"
 #include "bench_tmux.h"
-#include "core/card_store.h"
-#include "platform/host/scripted_host.h"
+#include "store/card_store.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "reports/card_view.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench_cards.h"
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "platform/table_store.h"
 
 namespace corvane {

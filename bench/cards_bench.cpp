@@ -25,7 +25,7 @@
 
 #include "bench_cards.h"
 #include "cards/card_writers.h"
-#include "core/card_store.h"
+#include "store/card_store.h"
 
 extern char** environ;
 

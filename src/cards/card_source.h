@@ -23,7 +23,7 @@
 
 #include "cards/line_reader.h"
 #include "cards/vcard_reader.h"
-#include "core/card_store.h"
+#include "store/card_store.h"
 
 namespace corvane {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "cards/output.h"
-#include "core/card_store.h"
+#include "store/card_store.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "cards/field_text.h"
-#include "core/version.h"
+#include "corvane/version.h"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 #include "cards/card_source.h"
 #include "cards/card_writers.h"
 #include "cards/output.h"
-#include "core/card_store.h"
+#include "store/card_store.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "platform/types.h"
 
 namespace corvane {

@@ -16,7 +16,7 @@
 #include <array>
 
 #include "core/run.h"
-#include "core/version.h"
+#include "corvane/version.h"
 #include "services/display_type.h"
 
 namespace corvane {

@@ -2,7 +2,7 @@
 // octets never inside a character, and the text columns.
 #include "cards/card_writers.h"
 #include "cards/vcard_reader.h"
-#include "core/card_store_test_support.h"
+#include "store/card_store_test_support.h"
 #include "platform/types.h"
 
 namespace corvane::testing {

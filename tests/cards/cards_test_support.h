@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cards/cards_cli.h"
-#include "core/card_store_test_support.h"
+#include "store/card_store_test_support.h"
 #include "platform/table_store.h"
 
 namespace corvane::testing {

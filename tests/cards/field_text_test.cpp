@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "platform/types.h"
 
 namespace corvane {

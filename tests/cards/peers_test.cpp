@@ -4,7 +4,7 @@
 #include <map>
 
 #include "cards_test_support.h"
-#include "core/card_store_process.h"
+#include "store/card_store_process.h"
 
 namespace corvane::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "platform/table_store.h"
 #include "support/corvane_session.h"
 #include "support/temp_folder.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "editor/edit_text.h"
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "services/services.h"
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "core/main_loop.h"
 #include "core/run.h"
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "support/services_fixture.h"
 

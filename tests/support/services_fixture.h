@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "services/services.h"
 #include "support/temp_folder.h"
