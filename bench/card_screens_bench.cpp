@@ -16,9 +16,9 @@
 #include <string>
 
 #include "core/card_screens.h"
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "core/run.h"
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 
 namespace corvane {

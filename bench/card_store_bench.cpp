@@ -21,21 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "core/card_store.h"
+#include "bench_cards.h"
+#include "store/card_store.h"
 #include "platform/table_store.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::int64_t kSizes[] = {1'000, 100'000, 1'000'000};
-
-std::uint32_t Mix(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  return x ^ (x >> 16);
-}
 
 std::int64_t RunLength(std::int64_t n) { return n * 6 / 10; }
 
@@ -47,25 +40,7 @@ std::string LastName(std::int64_t i, std::int64_t n) {
   return name;
 }
 
-CardRecord MakeCard(std::int64_t i, std::int64_t n) {
-  CardRecord card;
-  auto h = Mix(static_cast<std::uint32_t>(i) ^ 0x5bd1e995U);
-  card.Set(HEADING1, LastName(i, n));
-  card.Set(HEADING2, "FIRST" + std::to_string(h % 5000));
-  card.Set(ADDRESS, std::to_string(h % 9999) + " MAIN STREET");
-  card.Set(CITY, "CITY" + std::to_string(h % 700));
-  card.Set(STATE, std::string(1, static_cast<char>('A' + h % 26)) + "Z");
-  card.Set(ZIP, std::to_string(10000 + h % 89999));
-  card.Set(COMMENTS, "CODE " + std::to_string(h % 50));
-  card.Set(PHONE1, "555-" + std::to_string(1000 + h % 9000));
-  card.Set(PHONE2, "");
-  return card;
-}
-
-std::string BenchDir() {
-  const char* dir = std::getenv("CORVANE_BENCH_DIR");
-  return dir && *dir ? dir : "/tmp/corvane-bench";
-}
+CardRecord MakeCard(std::int64_t i, std::int64_t n) { return BenchCard(i, LastName(i, n), false); }
 
 // Builds the table with the card store itself, fills it in one transaction straight through the
 // engine (a million durable inserts would take hours), and lets the start-up requests build the
@@ -98,7 +73,6 @@ void BuildCardFile(const std::string& file, std::int64_t n) {
 
 // The card file of n cards, built when it is not there yet.
 std::string CardFile(std::int64_t n) {
-  std::filesystem::create_directories(BenchDir());
   std::string file = BenchDir() + "/cards-" + std::to_string(n) + ".dat";
   bool ready = false;
   if (std::filesystem::exists(file)) {

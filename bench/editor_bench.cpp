@@ -16,7 +16,7 @@
 
 #include "bench_pty.h"
 #include "editor/edit_text.h"
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "services/services.h"
 
@@ -81,7 +81,7 @@ struct EditorOn {
 
 // A scripted host whose polls find no key, made before the editor that runs on it.
 struct IdleScriptedHost {
-  IdleScriptedHost() { host.After(1'000'000'000'000).Check([](const Frame&) {}); }
+  IdleScriptedHost() { host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {}); }
   ScriptedHost host;
 };
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 
 namespace corvane {

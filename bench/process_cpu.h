@@ -12,7 +12,14 @@
 
 namespace corvane {
 
+// From the scheduler's nanosecond account where the kernel keeps one (a few milliseconds over
+// 20 s is a figure to tell apart from none), else from the clock ticks of /proc/<pid>/stat.
 inline double ProcessCpuSeconds(int pid) {
+  {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    if (schedstat >> ns && ns >= 0) return static_cast<double>(ns) / 1e9;
+  }
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto close = stat.rfind(')');

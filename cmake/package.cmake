@@ -34,7 +34,9 @@ Corvane keeps cards of names, addresses and telephone numbers in one file\n\
 and works on them from a pull-down menu on the 25 x 80 text screen of any\n\
 Linux terminal, in colour or monochrome, with the keyboard and the mouse:\n\
 look-up by any field, browse, edit, mailing labels and a modem dialler, with\n\
-a calculator, a calendar and a memo pad on function keys.")
+a calculator, a calendar and a memo pad on function keys. Its companion\n\
+command, corvane-cards, brings cards in from CSV and vCard files, writes them\n\
+out for other programs, and finds and removes cards from the shell.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

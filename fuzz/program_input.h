@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/host/key_decoder.h"
+#include "host/key_decoder.h"
 
 namespace corvane::fuzz {
 

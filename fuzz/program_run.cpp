@@ -13,12 +13,12 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "core/program.h"
 #include "editor/edit_text.h"
 #include "editor/memo_file.h"
-#include "platform/host/ascii_glyphs.h"
-#include "platform/host/scripted_host.h"
+#include "host/ascii_glyphs.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "platform/table_store.h"
 

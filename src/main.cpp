@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "core/program.h"
-#include "platform/host/terminal_host.h"
+#include "host/terminal_host.h"
 #include "platform/pc.h"
 
 int main(int argc, char** argv) {

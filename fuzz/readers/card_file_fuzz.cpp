@@ -13,7 +13,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "fuzz/readers/reader_target.h"
 #include "platform/table_store.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz/readers/reader_target.h"
-#include "platform/host/key_decoder.h"
+#include "host/key_decoder.h"
 #include "platform/types.h"
 
 namespace corvane::fuzz {

@@ -58,8 +58,10 @@ std::string NotWrittenText(StoreResult result) {
       return "The card was NOT saved: the card file is not open. Press any key.";
     case StoreResult::NoCurrentCard:
       return "The card was NOT saved: it is no longer in the card file. Press any key.";
+    case StoreResult::Busy:
+      return "The card was NOT saved: another program is writing the card file. Try again. Press any key.";
     default:
-      return "The card was NOT saved: the card file could not be written (disk full or locked). Press any key.";
+      return "The card was NOT saved: the card file could not be written (the disk may be full). Press any key.";
   }
 }
 

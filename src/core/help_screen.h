@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/version.h"
+#include "corvane/version.h"
 
 namespace corvane {
 

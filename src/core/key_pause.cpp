@@ -7,11 +7,9 @@ namespace corvane {
 void PauseUntilKey(Pc& pc, std::int64_t ms) {
   const std::int64_t end = pc.clock.NowMs() + ms;
   for (;;) {
+    const bool waiting = pc.clock.Before(end);  // the poll below sleeps no later than the end
     pc.Present();  // what the user waits in front of
-    if (pc.keyboard.Waiting() > 0) return;
-    const std::int64_t left = end - pc.clock.NowMs();
-    if (left <= 0) return;
-    pc.Pump(left);
+    if (pc.keyboard.Waiting() > 0 || !waiting) return;
   }
 }
 

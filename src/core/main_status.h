@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/version.h"
+#include "corvane/version.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include "core/main_loop.h"
 #include "core/run.h"
 #include "core/startup.h"
-#include "core/version.h"
+#include "corvane/version.h"
 #include "platform/types.h"
 
 namespace corvane {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "accessories/calendar.h"
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "editor/memo_pad.h"
 #include "platform/pc.h"
 #include "services/services.h"

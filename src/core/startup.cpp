@@ -16,7 +16,7 @@
 #include <array>
 
 #include "core/run.h"
-#include "core/version.h"
+#include "corvane/version.h"
 #include "services/display_type.h"
 
 namespace corvane {
@@ -84,7 +84,7 @@ void ShowSplashText(Run& run) {
 void PromptPause(Run& run, int ms) {
   Clock& clock = run.pc.clock;
   const std::int64_t end = clock.NowMs() + ms;
-  while (clock.NowMs() < end) {
+  while (clock.Before(end)) {
     if (run.pc.keyboard.Waiting() > 0) {
       clock.Pause(end - clock.NowMs());
       return;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 
 namespace corvane {
 

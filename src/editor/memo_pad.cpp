@@ -249,8 +249,8 @@ class MemoPadUse {
       }
       saved_ = true;
       pc_.console.Print(" SAVED..." + file);
-      const std::int64_t start = pc_.clock.NowMs();
-      while (pc_.clock.NowMs() - start < kSavedPauseMs && pc_.keyboard.InKey().empty()) {
+      const std::int64_t end = pc_.clock.NowMs() + kSavedPauseMs;
+      while (pc_.clock.Before(end) && pc_.keyboard.InKey().empty()) {
       }
       return;
     }

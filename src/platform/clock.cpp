@@ -15,28 +15,45 @@ std::int64_t TickStartMs(std::int64_t ticks) {
   return whole;
 }
 
+// Ticks since host millisecond 0 at host millisecond ms.
+std::int64_t TicksAt(std::int64_t ms) {
+  return ms <= 0 ? 0 : static_cast<std::int64_t>(static_cast<double>(ms) * Clock::kTicksPerSecond / 1000.0);
+}
+
+// The host millisecond at which the tick after the one running at ms begins.
+std::int64_t NextTickMs(std::int64_t ms) {
+  const std::int64_t next = TickStartMs(TicksAt(ms) + 1);
+  return next <= ms ? ms + 1 : next;
+}
+
 }  // namespace
 
-std::int64_t Clock::NowMs() { return pc_.host().NowMs(); }
+std::int64_t Clock::NowMs() {
+  pc_.WakeSoon();
+  return pc_.host().NowMs();
+}
+
+// Once the moment has come the caller goes on to act on time: its next poll is a busy one.
+bool Clock::Before(std::int64_t endMs) {
+  if (pc_.host().NowMs() >= endMs) {
+    pc_.WakeSoon();
+    return false;
+  }
+  pc_.WakeBy(endMs);
+  return true;
+}
 
 std::uint32_t Clock::Ticks() {
-  const std::int64_t ms = NowMs();
-  if (ms <= 0) return 0;
-  return static_cast<std::uint32_t>(static_cast<double>(ms) * kTicksPerSecond / 1000.0);
+  const std::int64_t ms = pc_.host().NowMs();
+  pc_.WakeBy(NextTickMs(ms));
+  return static_cast<std::uint32_t>(TicksAt(ms));
 }
 
 void Clock::WaitTick() {
-  const std::int64_t ms = NowMs();
-  const std::int64_t ticks = ms <= 0 ? 0 : static_cast<std::int64_t>(static_cast<double>(ms) * kTicksPerSecond / 1000.0);
-  std::int64_t next = TickStartMs(ticks + 1);
-  if (next <= ms) next = ms + 1;
-  pc_.Present();
-  pc_.host().Sleep(next - ms);
+  const std::int64_t ms = pc_.host().NowMs();
+  pc_.Sleep(NextTickMs(ms) - ms);
 }
 
-void Clock::Pause(std::int64_t ms) {
-  pc_.Present();
-  if (ms > 0) pc_.host().Sleep(ms);
-}
+void Clock::Pause(std::int64_t ms) { pc_.Sleep(ms); }
 
 }  // namespace corvane

@@ -14,8 +14,12 @@ class Clock {
 
   explicit Clock(Pc& pc) : pc_(pc) {}
 
+  // Host milliseconds. A poll after this read wakes within a few milliseconds, since the reader
+  // may compare the time with anything; a loop that waits for a moment says so with Before.
   std::int64_t NowMs();
-  // The tick counter (0040:006C): ticks since the run began.
+  // True while the host time is before endMs; a poll after it wakes at endMs at the latest.
+  bool Before(std::int64_t endMs);
+  // The tick counter (0040:006C): ticks since the run began. A poll after it wakes at the next tick.
   std::uint32_t Ticks();
   // Waits until the tick counter changes once (the first change may come after less than a tick).
   void WaitTick();

@@ -7,6 +7,7 @@
 // bottom) and remembers that the line was filled, so that ending the line then adds no empty row.
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::uint8_t kBlank = ' ';
 constexpr int kBellHz = 896, kBellMs = 55;  // the firmware's beep, one tick long
+constexpr std::int64_t kMsPerDay = 24LL * 3600 * 1000;
 
 }  // namespace
 
@@ -119,8 +121,12 @@ void Console::Play(std::string_view notes) {
   }
 }
 
+// The texts of the date and the time change at midnight and at the next second: a poll after
+// reading one wakes then, so a clock on screen moves on time and costs nothing in between.
 std::string Console::DateText() {
   const LocalTime t = pc_.host().Local();
+  const std::int64_t intoDay = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+  pc_.WakeBy(pc_.host().NowMs() + std::max<std::int64_t>(kMsPerDay - intoDay, 1));
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
   return text;
@@ -128,6 +134,7 @@ std::string Console::DateText() {
 
 std::string Console::TimeText() {
   const LocalTime t = pc_.host().Local();
+  pc_.WakeBy(pc_.host().NowMs() + std::max(1000 - t.millisecond, 1));
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
   return text;

@@ -27,6 +27,7 @@ struct Frame {
   std::uint16_t screenMask = 0x77FF, cursorMask = 0x7700;  // shown cell = (cell & screen) ^ cursor
   // The cell as shown, with the pointer's masks applied where it stands.
   Cell Shown(int row, int col) const;
+  friend bool operator==(const Frame&, const Frame&) = default;
 };
 
 struct MouseEvent {
@@ -45,6 +46,7 @@ struct HostEvent {
 
 struct LocalTime {
   int year = 1993, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  int millisecond = 0;  // into the second: when the second shown changes
 };
 
 struct HostCaps {

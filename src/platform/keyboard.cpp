@@ -14,7 +14,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::int64_t kKeyWaitMs = 50;  // one host wait while a read has nothing to take
 constexpr int kRingSlots = 16;           // the firmware ring: 16 words, one always free
 constexpr std::uint16_t kRingStart = 0x1E;
 constexpr KeyStroke kCtrlZ{0x1A, 0x2C};
@@ -33,14 +32,12 @@ class RunningMark {
 
 }  // namespace
 
-// The host is asked only while the buffer is empty: keys are taken from it one at a time, as the
-// program gets to them, so a scripted check placed after a key sees the screen that key made.
+// The host is asked only while the buffer is empty and the PC holds no key for it (one that came
+// while a poll slept): keys are taken from it one at a time, as the program gets to them, so a
+// scripted check placed after a key sees the screen that key made.
 void Keyboard::Service() {
-  if (buffer_.empty()) {
-    pc_.Pump(0);
-  } else {
-    pc_.DeliverPending();
-  }
+  pc_.DeliverPending();
+  if (buffer_.empty()) pc_.Pump(0);
   Settle();
 }
 
@@ -68,7 +65,7 @@ KeyStroke Keyboard::Read() {
   for (;;) {
     Service();
     if (!buffer_.empty()) return Take();
-    pc_.Pump(kKeyWaitMs);
+    pc_.Pump(Pc::kUntilInputMs);
   }
 }
 
@@ -113,7 +110,7 @@ void Keyboard::WaitForKey() {
   for (;;) {
     Service();
     if (!buffer_.empty()) return;
-    pc_.Pump(kKeyWaitMs);
+    pc_.Pump(Pc::kUntilInputMs);
   }
 }
 

@@ -14,8 +14,9 @@
 // (NextKeyLiteral) is answered with Ctrl+Z itself even when both were typed ahead.
 //
 // The host is asked for keys only while the buffer is empty, and a call that finds the buffer empty
-// after that (a poll, a peek, a count) lets the host idle for a few milliseconds: a polling loop
-// costs next to no CPU, and scripted time runs on.
+// after that (a poll, a peek, a count) lets the host idle until input or until what the system has
+// read of time changes (Pc::Idle): a polling loop costs next to no CPU, and scripted time runs on to
+// exactly the moments the system can tell apart. A read waits for input alone.
 #pragma once
 
 #include <array>

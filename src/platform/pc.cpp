@@ -1,12 +1,13 @@
 // One emulated PC: host input into the devices, the frame out to the host, the data area.
 #include "platform/pc.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
 
 constexpr std::int64_t kFrameIntervalMs = 16;  // about 60 frames a second while output streams
-constexpr std::int64_t kIdleWaitMs = 10;
 constexpr std::uint16_t kMouseDriverSegment = 0x0C7F;  // where the driver's entry would live
 constexpr std::uint16_t kMouseDriverOffset = 0x0010;
 
@@ -62,10 +63,20 @@ void Pc::DeliverPending() {
 void Pc::Pump(std::int64_t timeoutMs) {
   DeliverPending();
   Present();
-  if (auto event = host_.WaitEvent(timeoutMs)) {
+  std::optional<HostEvent> event = host_.WaitEvent(timeoutMs);
+  WaitEnded();
+  if (event) {
     pending_.push_back(*event);
     DeliverPending();
   }
+}
+
+// Work after a wait is new work: its frame interval starts here, not at the frame shown before
+// the wait, so the first steps of redrawing a screen are never shown on their own.
+void Pc::WaitEnded() {
+  const std::int64_t now = host_.NowMs();
+  frameClockMs_ = now;
+  if (wakeByMs_ && now >= *wakeByMs_) wakeByMs_.reset();
 }
 
 void Pc::Present() {
@@ -83,15 +94,63 @@ void Pc::Present() {
   frame.pointerCol = mouse.PointerCol();
   frame.screenMask = mouse.ScreenMask();
   frame.cursorMask = mouse.CursorMask();
+  if (frame != shown_) drawnSinceIdle_ = true;
+  shown_ = frame;
   host_.Present(frame);
-  lastPresentMs_ = host_.NowMs();
+  frameClockMs_ = host_.NowMs();
 }
 
 void Pc::MaybePresent() {
-  if (host_.NowMs() - lastPresentMs_ >= kFrameIntervalMs) Present();
+  if (host_.NowMs() - frameClockMs_ >= kFrameIntervalMs) Present();
 }
 
-void Pc::Idle() { Pump(kIdleWaitMs); }
+// Input that is there already is handed on at once. Otherwise the poll has found nothing and
+// still returns that: a key that ends the sleep is taken by the next call into the keyboard, as it
+// would be by the next turn of a loop that polled all the while. A mouse event is handed on at
+// once, for the mouse is read as a state. Either way the next poll does not sleep, so the loop
+// gets a turn to look at what came.
+void Pc::Idle() {
+  DeliverPending();
+  if (sleepBroughtInput_) {  // the loop may not have looked yet at what the last sleep brought
+    sleepBroughtInput_ = false;
+    return;
+  }
+  Present();
+  std::optional<HostEvent> event = host_.WaitEvent(0);
+  const bool slept = !event;
+  if (slept) event = host_.WaitEvent(IdleWaitMs());
+  drawnSinceIdle_ = false;
+  notedSinceIdle_ = false;
+  WaitEnded();
+  if (!event) return;
+  pending_.push_back(*event);
+  sleepBroughtInput_ = slept;
+  if (!slept || event->kind == HostEvent::Kind::Mouse) DeliverPending();
+}
+
+// A loop that draws between its polls is busy, not waiting: it is given the short wait of a busy
+// poll, as is one that has just read the time as a bare number or sent to the printer. One that
+// has drawn nothing and read nothing of time since its last poll can tell no moment from the next
+// until input comes, but for what it may count or call: unless it has noted a moment to watch
+// since then, it gets the quiet poll's turn.
+std::int64_t Pc::IdleWaitMs() {
+  std::int64_t wait = drawnSinceIdle_ ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
+  if (wakeByMs_) wait = std::min(wait, std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0));
+  return wait;
+}
+
+void Pc::WakeSoon() { WakeBy(host_.NowMs() + kBusyPollMs); }
+
+void Pc::Sleep(std::int64_t ms) {
+  Present();
+  if (ms > 0) host_.Sleep(ms);
+  WaitEnded();
+}
+
+void Pc::WakeBy(std::int64_t atMs) {
+  notedSinceIdle_ = true;
+  if (!wakeByMs_ || atMs < *wakeByMs_) wakeByMs_ = atMs;
+}
 
 // The bytes of the firmware data area (segment 0040h) and of the mouse's interrupt vector that the
 // system reads, from the devices' state. Everything else reads 0.

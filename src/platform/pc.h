@@ -3,6 +3,19 @@
 // The Pc moves host input into the devices (keys into the keyboard buffer while it has room, mouse
 // events into the driver) and presents the active page when the system waits. Nothing here is
 // global: a test builds as many Pcs as it likes.
+//
+// Frames: the screen is shown when the system waits (asks for input, pauses, sounds a tone) and
+// only then, so the terminal never sees a screen half redrawn. Output that streams for longer than
+// a frame interval without waiting is shown at that interval, counted from the last frame or the
+// end of the last wait, whichever came later.
+//
+// Idling: a poll that finds nothing lets the host sleep until input arrives or until the first
+// moment at which something the system has read of time would read differently: the devices note
+// that moment with WakeBy as the system reads them (the tick counter, the clock's text), or ask for
+// a busy poll's short wait with WakeSoon (a bare time, the printer); a loop that has drawn since its
+// last poll gets the short wait too. With nothing noted the host sleeps until input, or a tenth of
+// a second at most. From the system's side a poll
+// still returns at once, and it sees time move on exactly when it can tell.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +63,16 @@ class Pc {
   Dos dos;
   TableStore store;
 
+  // The longest a wait for input lasts when nothing else can end it; a caller waiting for input
+  // alone asks again.
+  static constexpr std::int64_t kUntilInputMs = 3'600'000;
+  // How soon a poll wakes while the system is busy between its polls (drawing, printing, reading
+  // the time as a bare number).
+  static constexpr std::int64_t kBusyPollMs = 10;
+  // The longest a poll sleeps with no moment noted: the loop may count its turns or call code that
+  // watches what the devices cannot see (a menu's wait hook), so it gets a turn ten times a second.
+  static constexpr std::int64_t kQuietPollMs = 100;
+
   // Presents, then takes host input without waiting (0) or waiting at most timeoutMs for some, and
   // hands it to the devices. Keys stay queued here while the keyboard buffer is full.
   void Pump(std::int64_t timeoutMs);
@@ -58,10 +81,19 @@ class Pc {
   void DeliverPending();
   // Shows the active page, the cursor and the pointer.
   void Present();
-  // Presents at most about 60 times a second: for output that streams without waits.
+  // For output that streams without waits: presents once it has gone on for a frame interval
+  // (about 60 frames a second) since the last frame or the end of the last wait.
   void MaybePresent();
-  // A poll that found nothing: present, and let the host sleep until input or a few ms pass.
+  // A poll that found nothing: presents, and lets the host sleep until input arrives or the moment
+  // noted by WakeBy comes. A key that arrives meanwhile is for the next call into the keyboard.
   void Idle();
+  // Lets ms pass without asking for input (a pause, a tone, a tick), the screen shown first.
+  void Sleep(std::int64_t ms);
+  // What the system has just read changes at host millisecond atMs: the next poll that finds
+  // nothing returns by then. The earliest moment noted counts; it is forgotten once it has come.
+  void WakeBy(std::int64_t atMs);
+  // The same for what may change at any moment (a bare time, a printer's status): a busy poll.
+  void WakeSoon();
 
   // The firmware data area and interrupt vectors as the system reads them (PEEK): 0040:0017 shift
   // flags, 0040:001A/001C buffer pointers, 0040:004C regen length, 0040:0063 CRT port, 0040:006C
@@ -69,8 +101,16 @@ class Pc {
   std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset);
 
  private:
+  void WaitEnded();
+  std::int64_t IdleWaitMs();
+
   std::deque<HostEvent> pending_;
-  std::int64_t lastPresentMs_ = -1000;
+  std::int64_t frameClockMs_ = -1000;  // the last frame or the end of the last wait, the later
+  std::optional<std::int64_t> wakeByMs_;
+  Frame shown_{};                // the frame presented last
+  bool drawnSinceIdle_ = false;  // a frame differed from the one before it since the last poll
+  bool sleepBroughtInput_ = false;  // the last poll's sleep ended with an event
+  bool notedSinceIdle_ = false;     // WakeBy was called since the last poll
 };
 
 }  // namespace corvane

@@ -5,9 +5,16 @@
 
 namespace corvane {
 
-std::uint8_t Printer::PrintChar(int port, std::uint8_t ch) { return pc_.host().PrinterWrite(port, ch); }
+// Printing is work, and a printer that is not ready may become ready at any moment (paper put
+// in, the device switched on): a poll after either is a busy one.
+std::uint8_t Printer::Watched(std::uint8_t status) {
+  pc_.WakeSoon();
+  return status;
+}
 
-std::uint8_t Printer::Status(int port) { return pc_.host().PrinterStatus(port); }
+std::uint8_t Printer::PrintChar(int port, std::uint8_t ch) { return Watched(pc_.host().PrinterWrite(port, ch)); }
+
+std::uint8_t Printer::Status(int port) { return Watched(pc_.host().PrinterStatus(port)); }
 
 bool Printer::PrintText(int port, std::string_view cp437) {
   for (char c : cp437) {
@@ -18,7 +25,7 @@ bool Printer::PrintText(int port, std::string_view cp437) {
 
 bool Printer::PrintShown(int port, std::string_view cp437) {
   for (char c : cp437) {
-    if (!printer_status::IsReady(pc_.host().PrinterWriteShown(port, static_cast<std::uint8_t>(c)))) return false;
+    if (!printer_status::IsReady(Watched(pc_.host().PrinterWriteShown(port, static_cast<std::uint8_t>(c))))) return false;
   }
   return true;
 }

@@ -27,6 +27,8 @@ class Printer {
   void EndJob(int port);
 
  private:
+  std::uint8_t Watched(std::uint8_t status);
+
   Pc& pc_;
 };
 

@@ -7,14 +7,13 @@ namespace corvane {
 
 void Speaker::Tone(int hz, int ms) {
   if (ms <= 0) return;
-  pc_.MaybePresent();
   if (hz > 0) pc_.host().Tone(hz, ms);
-  pc_.host().Sleep(ms);
+  pc_.Sleep(ms);
 }
 
 void Speaker::ToneTicks(int hz, int ticks) {
   if (ticks <= 0) return;
-  const std::int64_t start = pc_.clock.NowMs();
+  const std::int64_t start = pc_.host().NowMs();
   const std::uint32_t first = pc_.clock.Ticks();
   // The length the tone will have: up to the tick boundary that ends the last of its ticks.
   const double endMs = (static_cast<double>(first) + ticks) * 1000.0 / Clock::kTicksPerSecond;
@@ -25,8 +24,7 @@ void Speaker::ToneTicks(int hz, int ticks) {
 
 void Speaker::Rest(int ms) {
   if (ms <= 0) return;
-  pc_.MaybePresent();
-  pc_.host().Sleep(ms);
+  pc_.Sleep(ms);
 }
 
 }  // namespace corvane

@@ -181,6 +181,8 @@ std::string UriPath(const std::string& path) {
 }  // namespace
 
 constexpr auto kReadLeaseMs = std::chrono::milliseconds(20);
+constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB: 32 MiB
+constexpr int kTransactionCacheKib = -131072;                    // 128 MiB
 
 // The prepared statements of one order: an index of the table, or rowid order before any index is
 // current. Their key is the index column (or '' for rowid order).
@@ -190,6 +192,8 @@ struct IndexPlan {
   Statement first, last, nextEq, nextKey, prevEq, prevKey, seek;
   // The same as nextEq and nextKey without the limit: kept stepping while a walk goes on.
   Statement walkEq, walkKey;
+  // Every row from a key on, for Walk; a row with given values, for Contains.
+  Statement from, same;
 };
 
 struct TableStore::Impl {
@@ -214,6 +218,8 @@ struct TableStore::Impl {
   Pos pos = Pos::Before;
   Hit at;  // the current row while pos is On
   Statement selectRow, insertRow, updateRow, countRows, dataVersion, findName, indexesOfTable, beginRead, endRead;
+  Statement deleteRow;
+  bool inTransaction = false;  // BeginTransaction's, until Commit or Rollback
   bool leasing = false;  // the file is in write-ahead logging mode, where a lease holds up no writer
   bool reading = false;  // a read lease is open
   sqlite3_stmt* walk = nullptr;  // the walk's statement, stepping, or none
@@ -230,6 +236,8 @@ struct TableStore::Impl {
 
   void CloseDb() {
     EndRead();
+    if (inTransaction && db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction = false;
     // Fails at once, harmlessly, while another connection has the file open: the last one does it.
     if (db && leasing && !readOnly) {
       sqlite3_busy_timeout(db, 0);
@@ -240,7 +248,7 @@ struct TableStore::Impl {
     plan = &rowidPlan;
     currentName.clear();
     for (Statement* s : {&selectRow, &insertRow, &updateRow, &countRows, &dataVersion, &findName, &indexesOfTable,
-                         &beginRead, &endRead})
+                         &beginRead, &endRead, &deleteRow})
       s->reset();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
@@ -275,6 +283,14 @@ struct TableStore::Impl {
     std::string list;
     for (const auto& c : columns) list += (list.empty() ? "" : ", ") + QuoteName(c.name);
     return list;
+  }
+
+  // Every column equal to its parameter: "A" = ?1 AND "B" = ?2 ...
+  std::string SameValues() const {
+    std::string same;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      same += (i ? " AND " : "") + QuoteName(columns[i].name) + " = ?" + std::to_string(i + 1);
+    return same;
   }
 
   int ColumnIndex(std::string_view name) const {
@@ -347,9 +363,11 @@ struct TableStore::Impl {
       params += (i ? ", ?" : "?") + std::to_string(i + 1);
       sets += (i ? ", " : "") + QuoteName(columns[i].name) + " = ?" + std::to_string(i + 1);
     }
+    const std::string rowidParam = "?" + std::to_string(columns.size() + 1);
     selectRow = Prepare("SELECT " + cols + " FROM " + t + " WHERE rowid = ?1");
     insertRow = Prepare("INSERT INTO " + t + " (" + cols + ") VALUES (" + params + ")");
-    updateRow = Prepare("UPDATE " + t + " SET " + sets + " WHERE rowid = ?" + std::to_string(columns.size() + 1));
+    updateRow = Prepare("UPDATE " + t + " SET " + sets + " WHERE rowid = " + rowidParam);
+    deleteRow = Prepare("DELETE FROM " + t + " WHERE rowid = " + rowidParam + " AND " + SameValues());
     countRows = Prepare("SELECT count(*) FROM " + t);
     dataVersion = Prepare("PRAGMA data_version");
     findName = Prepare("SELECT type, tbl_name FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
@@ -358,7 +376,7 @@ struct TableStore::Impl {
     beginRead = Prepare("BEGIN");
     endRead = Prepare("COMMIT");
     if (!selectRow || !insertRow || !updateRow || !countRows || !dataVersion || !findName || !indexesOfTable ||
-        !beginRead || !endRead)
+        !beginRead || !endRead || !deleteRow)
       return lastError;
     if (!PreparePlan(rowidPlan, "", -1)) return lastError;
     return {};
@@ -368,7 +386,8 @@ struct TableStore::Impl {
 
   // Makes sure a read lease is open and not past its time.
   void BeginRead() {
-    if (!leasing) return;
+    // Inside a transaction every read already sees one state of the file: its own.
+    if (!leasing || inTransaction) return;
     auto now = std::chrono::steady_clock::now();
     if (reading && now - readSince < kReadLeaseMs) return;
     EndRead();
@@ -435,7 +454,9 @@ struct TableStore::Impl {
            prepare(p.nextEq, " WHERE " + key + " = ?1 AND rowid > ?2 ORDER BY rowid LIMIT 1") &&
            prepare(p.nextKey, " WHERE " + key + " > ?1" + up) &&
            prepare(p.prevEq, " WHERE " + key + " = ?1 AND rowid < ?2 ORDER BY rowid DESC LIMIT 1") &&
-           prepare(p.prevKey, " WHERE " + key + " < ?1" + down) && prepare(p.seek, " WHERE " + key + " >= ?1" + up);
+           prepare(p.prevKey, " WHERE " + key + " < ?1" + down) && prepare(p.seek, " WHERE " + key + " >= ?1" + up) &&
+           prepare(p.from, " WHERE " + key + " >= ?1 ORDER BY " + key + ", rowid") &&
+           prepare(p.same, " WHERE " + SameValues() + " LIMIT 1");
   }
 
   // Steps a move's statement once; a row goes into hit.
@@ -584,11 +605,30 @@ struct TableStore::Impl {
     return ColumnIndex(u.ColumnText(1));
   }
 
-  TableResult Write(sqlite3_stmt* s, std::span<const std::string> values, std::vector<std::string>& stored) {
-    EndRead();
+  // The statements of an index of the table, prepared on first use.
+  TableResult PlanFor(std::string_view index, IndexPlan*& out) {
+    auto found = plans.find(index);
+    if (found == plans.end()) {
+      std::string storedName;
+      int col = IndexedColumn(index, storedName);
+      if (col < 0 || storedName != index) return TableResult::NoSuchIndex;
+      IndexPlan p;
+      if (!PreparePlan(p, storedName, col)) return TableResult::Failed;
+      found = plans.emplace(storedName, std::move(p)).first;
+    }
+    out = &found->second;
+    return TableResult::Ok;
+  }
+
+  void StoredValues(std::span<const std::string> values, std::vector<std::string>& stored) const {
     stored.clear();
     for (std::size_t i = 0; i < columns.size(); ++i)
       stored.push_back(StoredText(i < values.size() ? std::string_view(values[i]) : std::string_view(), columns[i].width));
+  }
+
+  TableResult Write(sqlite3_stmt* s, std::span<const std::string> values, std::vector<std::string>& stored) {
+    EndRead();
+    StoredValues(values, stored);
     Use u(s);
     for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
     if (s == updateRow.get()) u.Int(static_cast<int>(columns.size() + 1), at.rowid);
@@ -605,7 +645,7 @@ TableStore::~TableStore() = default;
 void TableStore::SetBusyTimeout(int ms) { impl_->busyTimeoutMs = ms; }
 
 TableResult TableStore::Open(const std::string& fileName, std::string_view table, std::span<const TableColumn> columns,
-                             std::string* error) {
+                             std::string* error, const TableOpenOptions& options) {
   Impl& m = *impl_;
   Close();
   auto refuse = [&](const std::string& reason, TableResult result, bool created) {
@@ -619,6 +659,7 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   };
   FileProbe probe = ProbeFile(fileName);
   if (!probe.refusal.empty()) return refuse(probe.refusal, TableResult::Failed, false);
+  if (!probe.exists && !options.create) return refuse("there is no such file", TableResult::Failed, false);
   m.table = std::string(table);
   m.columns.assign(columns.begin(), columns.end());
   m.readOnly = probe.exists && !probe.writable;
@@ -639,11 +680,12 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   // Reads through a memory map: a page the kernel has cached costs no system call, so a seek
   // costs about the same in a big file as in a small one. The engine only ever reads through the
   // map; writes go through the file as before.
-  rc = m.Exec("PRAGMA synchronous = FULL; PRAGMA cache_size = -32768; PRAGMA mmap_size = 1073741824");
+  rc = m.Exec(std::string("PRAGMA synchronous = FULL; ") + kCacheSize +
+              (options.mapped ? "; PRAGMA mmap_size = 1073741824" : ""));
   if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
   std::string reason = m.EnsureTable();
   if (reason.empty()) reason = m.PrepareCommon();
-  if (reason.empty()) reason = m.Recount();
+  if (reason.empty() && options.countAtOpen) reason = m.Recount();
   if (reason.empty()) m.leasing = m.UseWriteAheadLog();
   if (!reason.empty()) {
     bool busy = reason == Reason(nullptr, SQLITE_BUSY);
@@ -683,23 +725,16 @@ TableResult TableStore::CreateIndex(std::string_view index, std::string_view col
 TableResult TableStore::SetIndex(std::string_view index) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
-  auto found = m.plans.find(index);
-  if (found == m.plans.end()) {
-    std::string storedName;
-    int col = m.IndexedColumn(index, storedName);
-    if (col < 0 || storedName != index) return TableResult::NoSuchIndex;
-    IndexPlan p;
-    if (!m.PreparePlan(p, storedName, col)) return TableResult::Failed;
-    found = m.plans.emplace(storedName, std::move(p)).first;
-  }
+  IndexPlan* next = nullptr;
+  if (TableResult r = m.PlanFor(index, next); r != TableResult::Ok) return r;
   m.StopWalk();
   IndexPlan* previous = m.plan;
-  m.plan = &found->second;
+  m.plan = next;
   if (!m.ReloadKey()) {
     m.plan = previous;
     return TableResult::Failed;
   }
-  m.currentName = found->first;
+  m.currentName = next->name;
   return TableResult::Ok;
 }
 
@@ -776,6 +811,147 @@ TableResult TableStore::Update(std::span<const std::string> values) {
   m.at.lease = 0;
   if (m.plan->column >= 0) m.at.key = stored[static_cast<std::size_t>(m.plan->column)];
   return r;
+}
+
+TableResult TableStore::BeginTransaction() {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  if (m.inTransaction) return TableResult::Failed;
+  m.EndRead();
+  // IMMEDIATE takes the write lock now, so that a busy file is met before the first write rather
+  // than at one of them.
+  int rc = m.Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return WriteResult(rc);
+  m.inTransaction = true;
+  // A transaction of many inserts touches pages of nine indexes all over the file; with room for
+  // them in the cache (up to 128 MiB, given back at its end) it runs about a third faster than when
+  // they spill into the log and are read back from there.
+  m.Exec("PRAGMA cache_size = " + std::to_string(kTransactionCacheKib));
+  return TableResult::Ok;
+}
+
+TableResult TableStore::Commit() {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (!m.inTransaction) return TableResult::Failed;
+  m.StopWalk();
+  int rc = m.Exec("COMMIT");
+  if (rc == SQLITE_OK) {
+    m.inTransaction = false;
+    m.Exec(kCacheSize);
+    return TableResult::Ok;
+  }
+  // A commit that did not reach the disk is undone whole, never left half there.
+  Rollback();
+  return WriteResult(rc);
+}
+
+void TableStore::Rollback() {
+  Impl& m = *impl_;
+  if (!m.db || !m.inTransaction) return;
+  m.StopWalk();
+  if (!sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  m.inTransaction = false;
+  m.Exec(kCacheSize);
+  // The rows the transaction added or removed are back as they were: the position may stand on none
+  // of them, and the kept count is counted again when next asked.
+  m.pos = Impl::Pos::Before;
+  m.at = Impl::Hit{};
+  m.version = -1;
+}
+
+bool TableStore::InTransaction() const { return impl_->inTransaction; }
+
+TableResult TableStore::DeleteRow(std::int64_t rowid, std::span<const std::string> values) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  m.EndRead();
+  std::vector<std::string> stored;
+  m.StoredValues(values, stored);
+  Use u(m.deleteRow.get());
+  for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
+  u.Int(static_cast<int>(stored.size() + 1), rowid);
+  int rc = u.Step();
+  if (rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return WriteResult(rc);
+  }
+  if (sqlite3_changes(m.db) == 0) return TableResult::NoCurrentRow;
+  --m.count;
+  if (m.pos == Impl::Pos::On && m.at.rowid == rowid) {
+    m.pos = Impl::Pos::Before;
+    m.at = Impl::Hit{};
+  }
+  return TableResult::Ok;
+}
+
+TableResult TableStore::Contains(std::string_view index, std::span<const std::string> values, bool& found) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  IndexPlan* plan = nullptr;
+  if (TableResult r = m.PlanFor(index, plan); r != TableResult::Ok) return r;
+  m.BeginRead();
+  std::vector<std::string> stored;
+  m.StoredValues(values, stored);
+  Use u(plan->same.get());
+  for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
+  int rc = u.Step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+  }
+  found = rc == SQLITE_ROW;
+  return TableResult::Ok;
+}
+
+TableResult TableStore::Walk(std::string_view index, std::string_view key, const RowVisitor& visit) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  IndexPlan* plan = nullptr;
+  if (TableResult r = m.PlanFor(index, plan); r != TableResult::Ok) return r;
+  // The walk holds a read transaction of its own from its first row to its last, so that it sees
+  // one state of the file however long it takes; under write-ahead logging that holds up no writer.
+  m.EndRead();
+  const bool own = !m.inTransaction;
+  if (own) {
+    Use begin(m.beginRead.get());
+    int rc = begin.Step();
+    if (rc != SQLITE_DONE) {
+      m.lastError = sqlite3_errmsg(m.db);
+      return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+    }
+  }
+  TableResult result = TableResult::Ok;
+  {
+    const std::string from = Cp437ToUtf8(key);
+    Use u(plan->from.get());
+    u.Text(1, from);
+    sqlite3_stmt* s = plan->from.get();
+    std::vector<std::string> values(m.columns.size());
+    for (;;) {
+      int rc = u.Step();
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        m.lastError = sqlite3_errmsg(m.db);
+        result = WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+        break;
+      }
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const int c = static_cast<int>(i + 2);
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        std::string_view text = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, c))) : std::string_view();
+        ShownValue(text, m.columns[i].width, values[i]);
+      }
+      if (!visit(sqlite3_column_int64(s, 0), values)) break;
+    }
+  }
+  if (own) {
+    Use end(m.endRead.get());
+    if (end.Step() != SQLITE_DONE && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return result;
 }
 
 std::int64_t TableStore::Count() {

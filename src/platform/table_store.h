@@ -15,12 +15,14 @@
 // rowid), then the neighbouring key.
 //
 // Durability: every write is its own transaction, committed with synchronous=FULL before the call
-// returns. The file is never opened with exclusive locking, so a second process can share it; a
+// returns, unless the caller opened a transaction around many of them (BeginTransaction): then they
+// reach the disk together when Commit returns, or not at all. The file is never opened with exclusive locking, so a second process can share it; a
 // busy file is waited for (the busy timeout) before a call fails. Reads see the file as it was at
 // most a few milliseconds before (table_store.cpp says why), and Count sees it as it is.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,6 +34,15 @@ namespace corvane {
 struct TableColumn {
   std::string name;  // as declared in the table ("HEADING1")
   int width = 0;     // characters (code page 437 bytes)
+};
+
+// How Open treats the file. The defaults are the full-screen program's.
+struct TableOpenOptions {
+  bool create = true;       // make the file when it is not there; false: refuse ("there is no such file")
+  bool countAtOpen = true;  // count the rows while opening (a read of the whole table); false: at the first Count
+  // Read through a memory map of the file: a seek then costs no system call, but every page a long
+  // walk reads stays mapped into the process until it closes the file.
+  bool mapped = true;
 };
 
 enum class TableResult {
@@ -65,8 +76,9 @@ class TableStore {
   // not written (the file or its folder) opens read-only. An existing table must have exactly the
   // given columns (names compared without regard to case).
   TableResult Open(const std::string& fileName, std::string_view table, std::span<const TableColumn> columns,
-                   std::string* error = nullptr);
-  // Finalizes every statement and closes the file; everything written is on disk already.
+                   std::string* error = nullptr, const TableOpenOptions& options = {});
+  // Finalizes every statement and closes the file; everything written is on disk already, except
+  // the writes of a transaction that was not committed, which are undone.
   void Close();
   bool IsOpen() const;
   bool ReadOnly() const;
@@ -94,6 +106,39 @@ class TableStore {
   TableResult Insert(std::span<const std::string> values);
   // Replaces the current row; Ok only when it is committed to disk. The row stays current.
   TableResult Update(std::span<const std::string> values);
+
+  // One transaction around many writes. BeginTransaction takes the file's write lock at once,
+  // waiting the busy timeout for it as every write does (Busy when it stays held). The writes that
+  // follow are seen at once by this connection's reads, and by no other connection until Commit.
+  // Commit gives Ok only when every one of them is on disk; Rollback, a failed Commit, Close or the
+  // end of the process before Commit has returned leave the file as it was at BeginTransaction.
+  // While a transaction is open, another connection's write waits for it (and fails after its own
+  // busy timeout), so a transaction should last no longer than its writes take.
+  TableResult BeginTransaction();
+  TableResult Commit();
+  void Rollback();  // also moves the position before the first row
+  bool InTransaction() const;
+
+  // Removes the row with this rowid if it still holds exactly these values (code page 437, cut and
+  // padded as Insert stores them): NoCurrentRow when it is gone or holds others. Ok only when it is
+  // committed to disk (or made in the open transaction). A removed current row leaves the position
+  // before the first row. The full-screen program never removes a row; the companion command does.
+  TableResult DeleteRow(std::int64_t rowid, std::span<const std::string> values);
+
+  // Whether a row holds exactly these values (compared as Insert would store them), looked for
+  // through the index: one descent, then the run of rows that share its column's value.
+  TableResult Contains(std::string_view index, std::span<const std::string> values, bool& found);
+
+  // Gets each row's rowid and values (code page 437, each exactly its column's width); returns
+  // false to end the walk.
+  // The values are the walk's own: the visitor may take their storage (swap), so long as it gives
+  // back as many strings.
+  using RowVisitor = std::function<bool(std::int64_t rowid, std::span<std::string> values)>;
+  // Visits the rows in the index's order from the first whose value is at least key (an empty key:
+  // from the first row), all as the file was at one moment (inside a transaction: with its writes),
+  // with one statement stepped from row to row. The position does not move. REQUIRES: visit calls
+  // nothing of this store.
+  TableResult Walk(std::string_view index, std::string_view key, const RowVisitor& visit);
 
   // The number of rows: kept, not counted, and counted again only when another connection has
   // changed the file since (a cheap check on each call).

@@ -89,8 +89,10 @@ struct Cp437Text {
   int malformed = 0;
 };
 Cp437Text DecodeUtf8ToCp437(std::string_view utf8);
-// Decodes one UTF-8 scalar at s[i] (i < s.size()), advancing i; nothing for a malformed sequence
-// (i then moves past its first byte only).
+// One Unicode scalar in UTF-8, appended to out.
+void AppendUtf8(std::string& out, char32_t u);
+// Decodes one UTF-8 scalar at s[i] (i < s.size()), advancing i; nothing for a malformed sequence,
+// an overlong form or a surrogate (i then moves past its first byte only).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i);
 
 }  // namespace corvane

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "platform/console.h"
 
 namespace corvane {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "reports/card_view.h"
 #include "services/print_job.h"
 #include "services/services.h"

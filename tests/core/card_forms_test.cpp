@@ -216,6 +216,7 @@ TEST_F(LockedFileTest, CreateThatDoesNotReachTheDiskIsReported) {
   host.Key(' ');
   ASSERT_TRUE(Do([&] { CreateCard(run); }));
   EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("NOT saved: another program"), std::string::npos) << notice;  // busy, not failed
   EXPECT_TRUE(host.ScriptDone());
   EXPECT_EQ(run.CardBuffer, MakeCard({"SMITH"}));
   Unlock();

@@ -2,35 +2,10 @@
 // first title, Right moves along it, a hot letter chooses an item.
 #include <gtest/gtest.h>
 
-#include "core/main_loop.h"
 #include "support/card_run_fixture.h"
 
 namespace corvane::testing {
 namespace {
-
-class CardMenuTest : public CardRunTest {
- public:
-  // Moves right n titles from the first one and chooses the item with this hot letter.
-  CardMenuTest& Menu(int rights, char letter) {
-    for (int i = 0; i < rights; ++i) host.Extended(scan::kRight);
-    host.Key(letter);
-    return *this;
-  }
-  CardMenuTest& Quit() { return Menu(7, 'R'); }
-  CardMenuTest& Answers(const std::vector<std::string>& answers) {
-    for (std::size_t i = 0; i < 9; ++i) {
-      if (i < answers.size()) host.Type(answers[i]);
-      host.Enter();
-    }
-    return *this;
-  }
-  bool Main() { return Do([&] { MainLoop(run); }); }
-  // The cards in the file after Quit has closed it.
-  std::vector<CardRecord> CardsAfterQuit() {
-    EXPECT_EQ(OpenCardFile(run.store, nullptr), StoreResult::Ok);
-    return Cards();
-  }
-};
 
 TEST_F(CardMenuTest, CreateLookUpEditAndBrowseThroughTheMenu) {
   Menu(1, 'W').Answers({"jones", "ann", "1 main st", "springfield", "il", "62704", "", "555-0101", ""});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "card_store_test_support.h"
+#include "store/card_store_test_support.h"
 #include "core/program.h"
 #include "core/run.h"
 #include "core/startup.h"

@@ -4,93 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/program.h"
+#include "support/usage_text.h"
 
 namespace corvane {
 namespace {
 
-using Names = std::set<std::string>;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::HelpNames;
+using testing::Names;
+using testing::PageTags;
+using testing::ReadFile;
 
 std::string HelpText() {
   std::vector<char*> argv{const_cast<char*>("corvane"), const_cast<char*>("--help")};
   ::testing::internal::CaptureStdout();
   HandleInfoArguments(2, argv.data());
   return ::testing::internal::GetCapturedStdout();
-}
-
-// The names of one part of --help: the lines after its heading ("Environment:") up to a blank
-// line. An entry is indented by two blanks and its names end at the next two blanks; several names
-// in one entry are separated by ", ". Deeper lines go on the entry above.
-Names HelpNames(const std::string& help, const std::string& heading) {
-  Names names;
-  bool inside = false;
-  for (const std::string& line : Lines(help)) {
-    if (!inside) {
-      inside = line == heading;
-      continue;
-    }
-    if (line.empty()) break;
-    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ') continue;
-    const std::string tag = line.substr(2, line.find("  ", 2) - 2);
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t comma = tag.find(", ", start);
-      names.insert(tag.substr(start, comma - start));
-      if (comma == std::string::npos) break;
-      start = comma + 2;
-    }
-  }
-  return names;
-}
-
-// The tags of one section of the page (.SH ENVIRONMENT, .SH "EXIT STATUS"): the line after each
-// .TP or .TQ, without its font macro and escapes (\- is a minus).
-Names PageTags(const std::string& page, const std::string& section) {
-  Names tags;
-  bool inside = false, tagNext = false;
-  for (std::string line : Lines(page)) {
-    if (line.rfind(".SH", 0) == 0) {
-      std::string title = line.substr(3);
-      title.erase(0, title.find_first_not_of(" \""));
-      title.erase(title.find_last_not_of(" \"") + 1);
-      inside = title == section;
-      continue;
-    }
-    if (!inside) continue;
-    if (line == ".TP" || line == ".TQ") {
-      tagNext = true;
-      continue;
-    }
-    if (!tagNext) continue;
-    tagNext = false;
-    for (const char* macro : {".B ", ".I ", ".BR ", ".IR "}) {
-      if (line.rfind(macro, 0) == 0) line.erase(0, std::string(macro).size());
-    }
-    for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
-    tags.insert(line);
-  }
-  return tags;
 }
 
 // Every name that the program's sources pass to getenv.

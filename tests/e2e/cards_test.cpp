@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "platform/table_store.h"
 #include "support/corvane_session.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "platform/table_store.h"
 #include "support/temp_folder.h"
 #include "support/tmux_session.h"

@@ -90,7 +90,7 @@ TEST_F(EditWindowTest, CursorShapesFollowTheDisplay) {
                {AdapterKind::EgaColour, 3, 6, 7}};
   for (const auto& c : cases) {
     testing::RecordingHost h;
-    h.After(100'000'000).Check([](const Frame&) {});
+    h.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {});
     Pc p(h, PcOptions{.adapter = c.kind});
     Services s(p);
     Editor e;

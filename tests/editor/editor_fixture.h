@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "editor/edit_text.h"
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "services/services.h"
 
@@ -49,7 +49,7 @@ class EditorTest : public ::testing::Test {
         sv(pc),
         lines(ub, stringSpace) {
     // A last script item far away: polls find no key instead of the end of the script.
-    host.After(100'000'000).Check([](const Frame&) {});
+    host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {});
     int status = 0;
     sv.devices.MouseReset(status);
     sv.devices.MouseShow();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/card_store_process.h"
+#include "store/card_store_process.h"
 #include "services/services.h"
 #include "support/services_fixture.h"
 #include "support/test_run.h"

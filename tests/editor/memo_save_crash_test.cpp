@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "core/card_store_process.h"
+#include "store/card_store_process.h"
 #include "support/services_fixture.h"
 
 namespace corvane::testing {

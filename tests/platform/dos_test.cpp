@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/card_store_process.h"
+#include "store/card_store_process.h"
 #include "platform/dos.h"
 #include "support/temp_folder.h"
 

@@ -1,6 +1,7 @@
 // The Pc: the default adapter, presenting frames, the pointer, the data area and the idle wait.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,111 @@ TEST(PcTest, TwoRunsAreIndependent) {
   EXPECT_EQ(b.pc.keyboard.Read().ch, '2');
   EXPECT_EQ(a.pc.keyboard.Read().ch, '1');
   EXPECT_EQ(b.ScreenText(1, 1, 1), " ");
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A polling loop that waits for something to change, and what it watches.
+struct WatchCase {
+  const char* name;
+  std::function<bool(TestRun&)> changed;  // true once the watched thing reads differently
+  std::int64_t expectedMs;                // when it does, exactly
+  int mostPolls;                          // polls that found no key on the way
+};
+
+// Each poll that finds no key sleeps until the moment the loop can tell apart from the one
+// before: the loop sees the change at that very millisecond, after a poll or two. A loop that
+// watches nothing the devices can see gets a turn ten times a second (the 10 ms polls of old
+// made that 500 turns).
+TEST(PcTest, APollSleepsUntilWhatTheLoopWatchesChanges) {
+  const std::vector<WatchCase> cases = {
+      {"the tick counter", [](TestRun& t) { return t.pc.clock.Ticks() != 0; }, 55, 2},
+      {"the clock's text", [](TestRun& t) { return t.pc.console.TimeText() != "00:00:00"; }, 1000, 2},
+      {"the end of a pause", [](TestRun& t) { return !t.pc.clock.Before(777); }, 777, 2},
+      {"the keyboard alone", [](TestRun& t) { return t.pc.keyboard.Peek().has_value(); }, 5000, 50},
+  };
+  for (const WatchCase& c : cases) {
+    TestRun t;
+    t.host.SetLocal({.year = 2026, .month = 12, .day = 23});
+    t.Advance(5000).Key('k');
+    int polls = 0;
+    while (!c.changed(t)) {
+      t.pc.keyboard.Peek();
+      ++polls;
+    }
+    EXPECT_EQ(t.host.NowMs(), c.expectedMs) << c.name;
+    EXPECT_LE(polls, c.mostPolls) << c.name;
+  }
+}
+
+TEST(PcTest, TheClockTextChangesWhenItsSecondDoes) {
+  TestRun t;
+  t.host.SetLocal({.year = 2026, .month = 12, .day = 23, .hour = 9, .minute = 59, .second = 59, .millisecond = 400});
+  t.Advance(5000).Key('k');
+  const std::string first = t.pc.console.TimeText();
+  while (t.pc.console.TimeText() == first) t.pc.keyboard.InKey();
+  EXPECT_EQ(t.pc.console.TimeText(), "10:00:00");
+  EXPECT_EQ(t.host.NowMs(), 600);
+}
+
+// Whatever a poll sleeps for, a key that comes meanwhile ends the sleep at once.
+TEST(PcTest, AKeyIsTakenTheMomentItComesWhateverThePollWaitsFor) {
+  TestRun t;
+  t.Advance(1234).Key('k');
+  std::string key;
+  while (key.empty()) {
+    t.pc.console.TimeText();  // the poll below may sleep until the next second
+    key = t.pc.keyboard.InKey();
+  }
+  EXPECT_EQ(key, "k");
+  EXPECT_EQ(t.host.NowMs(), 1234);
+}
+
+// A screen redrawn after a key that came well into a wait is shown when the system next waits,
+// never from its first step (the card view used to be shown cleared, then sent whole again).
+TEST(PcTest, ARedrawAfterAKeyIsNotShownHalfDone) {
+  TestRun t;
+  t.Advance(40).Key('a');
+  t.pc.keyboard.Read();
+  const int presents = t.host.PresentCount();
+  t.pc.console.Cls();
+  t.pc.console.Print("redrawn");
+  t.pc.console.EndLine();
+  EXPECT_EQ(t.host.PresentCount(), presents);
+  t.pc.Present();
+  EXPECT_EQ(t.RowText(1).substr(0, 7), "redrawn");
+}
+
+// A read asks the host once and sleeps until the key: no wake-ups in between.
+TEST(KeyboardTest, AReadWaitsForTheKeyAlone) {
+  TestRun t;
+  t.Advance(7000).Key('r');
+  EXPECT_EQ(t.pc.keyboard.Read().ch, 'r');
+  EXPECT_EQ(t.host.NowMs(), 7000);
+  EXPECT_LE(t.host.PresentCount(), 3);
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A moment noted long ago (midnight, from the date read once) does not stand in for what a loop
+// watches now: a loop that notes nothing still gets its turn a tenth of a second on.
+TEST(PcTest, AMomentNotedLongAgoDoesNotHoldUpAQuietLoop) {
+  TestRun t;
+  t.host.SetLocal({.year = 2026, .month = 12, .day = 23, .hour = 12});
+  t.host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {});
+  t.pc.console.DateText();  // changes twelve hours from now
+  t.pc.keyboard.InKey();
+  const std::int64_t start = t.host.NowMs();
+  t.pc.keyboard.InKey();
+  EXPECT_EQ(t.host.NowMs() - start, Pc::kQuietPollMs);
 }
 
 }  // namespace

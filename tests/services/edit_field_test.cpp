@@ -352,7 +352,7 @@ TEST_F(EditFieldTest, APopUpBetweenTwoKeysLeavesTheFieldAsItWas) {
 }
 
 // A poll that finds no key lets the host sleep, so a field left waiting costs next to no CPU: five
-// seconds pass in steps of the idle wait (each poll presents twice: the look, then the idle wait).
+// seconds pass in a few long steps, each poll presenting the field as it looks.
 TEST_F(EditFieldTest, WaitingForAKeyLetsVirtualTimeRunInIdleSteps) {
   text = "abc";
   run.host.After(5000).Enter();

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
+#include "core/main_loop.h"
 #include "core/run.h"
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "support/services_fixture.h"
 
@@ -133,6 +134,32 @@ class CardRunTest : public ::testing::Test {
   ScriptedHost host;
   Pc pc;
   corvane::Run run;
+};
+
+// The whole program's main loop over that card file, reached as a user reaches its commands: the
+// bar opens on the first title, Right moves along it, a hot letter chooses an item.
+class CardMenuTest : public CardRunTest {
+ public:
+  // Moves right n titles from the first one and chooses the item with this hot letter.
+  CardMenuTest& Menu(int rights, char letter) {
+    for (int i = 0; i < rights; ++i) host.Extended(scan::kRight);
+    host.Key(letter);
+    return *this;
+  }
+  CardMenuTest& Quit() { return Menu(7, 'R'); }
+  CardMenuTest& Answers(const std::vector<std::string>& answers) {
+    for (std::size_t i = 0; i < 9; ++i) {
+      if (i < answers.size()) host.Type(answers[i]);
+      host.Enter();
+    }
+    return *this;
+  }
+  bool Main() { return Do([&] { MainLoop(run); }); }
+  // The cards in the file after Quit has closed it.
+  std::vector<CardRecord> CardsAfterQuit() {
+    EXPECT_EQ(OpenCardFile(run.store, nullptr), StoreResult::Ok);
+    return Cards();
+  }
 };
 
 // Blank-padded to width: what a stored field looks like.

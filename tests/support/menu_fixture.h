@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/card_store.h"
+#include "store/card_store.h"
 #include "core/main_loop.h"
 #include "core/run.h"
 #include "support/services_fixture.h"

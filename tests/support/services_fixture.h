@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 #include "services/services.h"
 #include "support/temp_folder.h"
@@ -29,7 +29,7 @@ struct ServicesRun {
 
   // A last script item far in the future, so that polls find no input yet instead of the end of
   // the script.
-  void KeepScriptOpen() { host.After(100'000'000).Check([](const Frame&) {}); }
+  void KeepScriptOpen() { host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {}); }
   // Hands the script items due now (up to 64 of them) to the devices.
   void DeliverDue() {
     for (int i = 0; i < 64; ++i) pc.Pump(0);

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "platform/pc.h"
 
 namespace corvane::testing {

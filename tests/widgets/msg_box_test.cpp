@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "platform/host/scripted_host.h"
+#include "host/scripted_host.h"
 #include "services/services.h"
 #include "support/screen_picture.h"
 

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/terminal_host.h"
+#include "host/terminal_host.h"
 #include "platform/pc.h"
 
 namespace {

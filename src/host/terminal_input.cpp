@@ -1,0 +1,134 @@
+// The terminal host's input. Every wait is poll() on the input descriptor with the time left, then a
+// drain of ncurses without waiting (ncurses may hold bytes that poll no longer sees). Tokens become
+// PC keystrokes through the pure tables of key_decoder; events wait in `queue` until the system
+// asks, and while the window is too small they wait there in order, so nothing is acted on blind.
+#include <poll.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "host/terminal_impl.h"
+
+namespace corvane {
+
+namespace {
+
+// Button bits (left 1, right 2, middle 4) of an ncurses mouse state.
+struct ButtonMasks {
+  mmask_t pressed, released, clicked;
+  int bit;
+};
+constexpr ButtonMasks kButtons[] = {
+    {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED, 1},
+    {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED, 2},
+    {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED, 4},
+};
+
+}  // namespace
+
+CursesKeys TheCursesKeys() {
+  return {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_PPAGE, KEY_NPAGE,
+          KEY_IC, KEY_DC, KEY_BACKSPACE, KEY_ENTER, KEY_BTAB, KEY_F0};
+}
+
+std::optional<InputToken> TerminalHost::Impl::ReadNow() {
+  wtimeout(stdscr, 0);
+  wint_t ch = 0;
+  const int rc = wget_wch(stdscr, &ch);
+  if (rc == ERR) return std::nullopt;
+  return InputToken{rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)};
+}
+
+void TerminalHost::Impl::Drain() {
+  if (!active) return;
+  while (const auto token = ReadNow()) HandleToken(*token);
+}
+
+void TerminalHost::Impl::HandleToken(InputToken token) {
+  if (token.keyCode && token.value == static_cast<std::uint32_t>(KEY_RESIZE)) return CheckSize();
+  if (token.keyCode && token.value == static_cast<std::uint32_t>(KEY_MOUSE)) return HandleMouse();
+  if (!token.keyCode && token.value == 0x1B) return HandleEscape();
+  if (const auto key = DecodeToken(token, keys)) Push(*key);
+}
+
+// Esc: ncurses has waited its escape delay for a sequence already, so what follows at once is the
+// rest of an Alt combination; nothing following is a lone Esc.
+void TerminalHost::Impl::HandleEscape() {
+  std::optional<InputToken> next = ReadNow();
+  const EscapeDecision d = DecodeAfterEscape(next, keys);
+  if (d.unknownSequence) {
+    for (int count = 1;; ++count) {
+      const auto t = ReadNow();
+      if (!t && count == 1) Push(d.key);  // only the introducer came: Alt+O or Alt+[ typed
+      if (!t || EndsUnknownSequence(d.unknownSequence, *t, count)) break;
+    }
+    return;
+  }
+  Push(d.key);
+  if (next && !d.consumedNext) HandleToken(*next);
+}
+
+void TerminalHost::Impl::HandleMouse() {
+  MEVENT ev{};
+  if (getmouse(&ev) != OK) return;
+  MouseReport report;
+  report.row = std::clamp(ev.y, 0, kRows - 1);
+  report.col = std::clamp(ev.x, 0, kColumns - 1);
+  int clicked = 0;
+  for (const ButtonMasks& b : kButtons) {
+    if (ev.bstate & b.pressed) report.pressed |= b.bit;
+    if (ev.bstate & b.released) report.released |= b.bit;
+    if (ev.bstate & b.clicked) clicked |= b.bit;
+  }
+  auto deliver = [&](const MouseReport& r) {
+    if (const auto event = mouse.Apply(r)) {
+      HostEvent e;
+      e.kind = HostEvent::Kind::Mouse;
+      e.mouse = *event;
+      queue.push_back(e);
+    }
+  };
+  if (clicked) {
+    deliver({report.row, report.col, clicked, 0});
+    deliver({report.row, report.col, 0, clicked});
+    return;
+  }
+  deliver(report);
+}
+
+void TerminalHost::Impl::Push(const DecodedKey& key) {
+  HostEvent e;
+  e.kind = key.unrepresentable ? HostEvent::Kind::Unrepresentable : HostEvent::Kind::Key;
+  e.key = key.key;
+  e.alt = key.alt;
+  queue.push_back(e);
+}
+
+// Sleeps until input arrives or ms pass. A hung-up terminal would make poll return at once for
+// ever, and a restored one is no longer read, so then the time is simply slept.
+void TerminalHost::Impl::WaitInput(std::int64_t ms) {
+  if (ms <= 0) return;
+  pollfd p{inFd, POLLIN, 0};
+  const int rc = active ? poll(&p, 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30))) : 0;
+  if (!active || (rc > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
+    const timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&rest, nullptr);
+  }
+}
+
+void TerminalHost::Impl::Service() {
+  if (lpt1) lpt1->EndIdleJob(Now());
+}
+
+// How long a wait until `until` may sleep before the host has work of its own: a print job's
+// idle end.
+std::int64_t TerminalHost::Impl::SleepableMs(std::int64_t until) const {
+  const std::int64_t now = Now();
+  std::int64_t left = until - now;
+  if (lpt1) {
+    if (const auto due = lpt1->IdleEndDueMs()) left = std::min(left, std::max<std::int64_t>(*due - now, 0));
+  }
+  return left;
+}
+
+}  // namespace corvane

@@ -1,0 +1,103 @@
+// The terminal host's signal path. See terminal_signals.h.
+#include "host/terminal_signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+// A signal handler can reach nothing but static data, so this is the one piece of state outside a
+// run: what the handler must write and reset for the terminal host that is open now.
+struct SignalRestore {
+  volatile sig_atomic_t armed = 0;
+  int outFd = -1, inFd = -1;
+  char bytes[1024] = {};
+  std::size_t length = 0;
+  termios modes{};
+  bool haveModes = false;
+};
+SignalRestore g_signalRestore;
+
+constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_previous[NSIG];
+
+void RestoreFromSignal() {
+  SignalRestore& r = g_signalRestore;
+  if (!r.armed) return;
+  r.armed = 0;
+  std::size_t done = 0;
+  while (done < r.length) {
+    const ssize_t n = write(r.outFd, r.bytes + done, r.length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (r.haveModes) tcsetattr(r.inFd, TCSANOW, &r.modes);
+}
+
+void OnExitSignal(int sig) {
+  RestoreFromSignal();
+  _exit(128 + sig);
+}
+
+void OnCrashSignal(int sig) {
+  RestoreFromSignal();
+  sigaction(sig, &g_previous[sig], nullptr);
+  raise(sig);  // delivered when this handler returns, to the previous disposition
+}
+
+}  // namespace
+
+void ArmSignalRestore(int outFd, int inFd, std::string_view bytes, const termios* modes) {
+  SignalRestore& r = g_signalRestore;
+  r.armed = 0;
+  r.outFd = outFd;
+  r.inFd = inFd;
+  r.length = std::min(bytes.size(), sizeof r.bytes);
+  std::memcpy(r.bytes, bytes.data(), r.length);
+  r.haveModes = modes != nullptr;
+  if (modes) r.modes = *modes;
+  r.armed = 1;
+}
+
+void DisarmSignalRestore(int outFd) {
+  if (g_signalRestore.outFd == outFd) g_signalRestore.armed = 0;
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnExitSignal;
+  for (const int sig : kExitSignals) sigaction(sig, &action, &g_previous[sig]);
+  action.sa_handler = OnCrashSignal;
+  for (const int sig : kCrashSignals) sigaction(sig, &action, &g_previous[sig]);
+}
+
+void RemoveSignalHandlers() {
+  for (const int sig : kExitSignals) sigaction(sig, &g_previous[sig], nullptr);
+  for (const int sig : kCrashSignals) sigaction(sig, &g_previous[sig], nullptr);
+}
+
+void StopAsTheSuspendCharacterWould() {
+  struct sigaction stop {}, previous {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &previous);
+  sigset_t tstp, old;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &old);
+  kill(0, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
+}
+
+}  // namespace corvane

@@ -1,0 +1,29 @@
+// The terminal host's signal path: the terminal given back on SIGTERM, SIGHUP, SIGINT and SIGQUIT
+// (then exit with 128 + the signal) and on a crash (then the signal goes on to its previous
+// disposition). A handler may only write() bytes prepared beforehand and reset the terminal's
+// modes, so the host arms them at open time and disarms them when it restores the terminal itself.
+// Also the stop of the suspend key, as the terminal's suspend character would make it.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace corvane {
+
+// What a handler writes to outFd, and the modes it gives inFd (none when modes is null).
+void ArmSignalRestore(int outFd, int inFd, std::string_view bytes, const termios* modes);
+// The restore is no longer wanted for the terminal on outFd.
+void DisarmSignalRestore(int outFd);
+
+void InstallSignalHandlers();
+void RemoveSignalHandlers();
+
+// Job control: SIGTSTP to the whole process group, as the terminal's suspend character sends it
+// (the printer's spooler stops with the program), with its default action for the moment, since
+// ncurses may have a handler of its own on it. The stop happens before the call returns; it returns
+// once the shell continues the group. A group that no shell controls (an orphaned one) is never
+// stopped: the kernel discards the signal and the call returns at once.
+void StopAsTheSuspendCharacterWould();
+
+}  // namespace corvane
