@@ -2,19 +2,23 @@
 // the header check, the engine's reading of schema and table, the indexes made at start-up, then a
 // walk, a seek, an insert and an update on a file that was taken.
 //
-// Promises checked: a refused file is left exactly as it was and nothing is made beside it; a file
+// Promises checked: a file whose header the header check refuses is never opened; a refused file
+// is left exactly as it was and nothing is made beside it; a file
 // taken gives cards of nine fields of their widths, under every index, and a walk meets no more
 // cards than the count unless the file is damaged (the engine's integrity check says so).
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "store/card_store.h"
 #include "fuzz/readers/reader_target.h"
+#include "platform/table_file_check.h"
 #include "platform/table_store.h"
 
 namespace corvane::fuzz {
@@ -114,11 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::ofstream(folder.File(), std::ios::binary) << input;
 
+  // The header check alone, as the opening makes it on this file (no journal or log beside it).
+  const std::span<const unsigned char> header(data, std::min<std::size_t>(size, 100));
+  const bool headerRefused = size > 0 && !CheckDatabaseHeader(header, size, false).empty();
+  CheckDatabaseHeader(header, size, true);
+
   TableStore table;
   table.SetBusyTimeout(0);
   CardStore store(table);
   std::string error;
-  if (OpenCardFile(store, &error, folder.File().string()) != StoreResult::Ok) {
+  const bool opened = OpenCardFile(store, &error, folder.File().string()) == StoreResult::Ok;
+  Require(!(opened && headerRefused), "a file whose header is refused was opened");
+  if (!opened) {
     Require(!error.empty(), "a refusal without a reason");
     Require(corvane::fuzz::Bytes(folder.File()) == input, "a refused card file was changed");
     int files = 0;
