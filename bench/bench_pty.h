@@ -90,6 +90,7 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   bool Running() const { return pid_ > 0 && master_ >= 0; }
+  int Pid() const { return pid_; }
   void Send(std::string_view keys) {
     if (write(master_, keys.data(), keys.size()) < 0) pid_ = -pid_;
   }
