@@ -279,7 +279,8 @@ class VCardSource final : public CardSource {
 std::string CardSource::NotKeptSummary() const {
   std::string text;
   for (const auto& [name, cards] : notKept_)
-    text += (text.empty() ? "" : ", ") + name + " (" + std::to_string(cards) + (cards == 1 ? " card)" : " cards)");
+    // The names are the file's own text: escaped, so that none can drive the terminal.
+    text += (text.empty() ? "" : ", ") + ShownText(name) + " (" + std::to_string(cards) + (cards == 1 ? " card)" : " cards)");
   return text;
 }
 

@@ -19,6 +19,9 @@ int NoSpace(unsigned char) { return 0; }
 
 void OnValue(void* text, std::size_t length, void* data) {
   auto& s = *static_cast<CsvReader::State*>(data);
+  // A record that begins after a lone CR (a line end to the parser, none to the lines) begins on the
+  // line being fed.
+  if (s.recordLine == 0) s.recordLine = s.line;
   s.values.emplace_back(static_cast<const char*>(text), length);
 }
 
@@ -48,7 +51,8 @@ void CsvReader::Feed() {
       errorLine_ = lines_.Number();
       return;
     }
-    const int pendingLine = s.recordLine;
+    // A value begun after a lone CR has no record line yet: it began on the last line fed.
+    const int pendingLine = s.recordLine != 0 ? s.recordLine : s.line;
     if (csv_fini(&s.parser, OnValue, OnRecordEnd, &s) != 0) {
       cutShort_ = true;
       recordLine_ = pendingLine;

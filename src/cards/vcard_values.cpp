@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cards/field_text.h"
 #include "platform/types.h"
 
 namespace corvane {
@@ -68,7 +69,7 @@ std::string DecodedBytes(const VCardProperty& property, std::string* problem) {
     return EachByte(bytes, [](unsigned char b) { return b < 0xA0 ? kWindows1252[b - 0x80] : char32_t{b}; });
   if (charset == "IBM437" || charset == "CP437" || charset == "IBM-437")
     return EachByte(bytes, [](unsigned char b) { return Cp437ToUnicode(b); });
-  if (problem) *problem = "CHARSET " + property.Param("CHARSET") + " is not known; read as UTF-8";
+  if (problem) *problem = "CHARSET " + ShownText(property.Param("CHARSET")) + " is not known; read as UTF-8";
   return bytes;
 }
 

@@ -1,5 +1,6 @@
 // Memo files on disk: plain text, UTF-8, one line per line of the memo, each ended by a carriage
-// return and a line feed, always 200 lines when the memo pad writes them.
+// return and a line feed, always 200 lines when the memo pad writes them. A CR or LF typed into a
+// line as a character is written as its glyph (♪, ◙), which reads back as that character.
 //
 // Reading takes the line ends of any system (CR LF, LF, a lone CR), a byte-order mark at the start,
 // and text that is not UTF-8 at all, which is then read byte for byte as code page 437, the way a

@@ -161,6 +161,32 @@ TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
   EXPECT_EQ(Stored().size(), 4u);
 }
 
+// Found by fuzzing the CSV reader: a record after a lone CR, which ends a record but no line, was
+// said to begin on line 0.
+TEST_F(CommandsTest, ACsvRecordAfterALoneCrIsToldAtItsOwnLine) {
+  const CommandResult r = Cards({"import", "--dry-run", "-"}, "HEADING1\nSHORT\r" + std::string(25, 'A') + "\n");
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("(standard input):2: card 2: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(":0:"), std::string::npos) << r.err;
+  const CommandResult cut = Cards({"import", "-"}, "HEADING1\nSHORT\r\"cut short");
+  EXPECT_NE(cut.err.find("(standard input):2:"), std::string::npos) << cut.err;
+  EXPECT_EQ(cut.err.find(":0:"), std::string::npos) << cut.err;
+}
+
+// Found by fuzzing the vCard reader: the names of properties no field keeps, and an unknown
+// CHARSET, went to the terminal as the file wrote them, so a file could send it escape sequences.
+TEST_F(CommandsTest, AnImportTellsOfAVCardsOwnNamesEscapedSoNoneCanDriveTheTerminal) {
+  const std::string vcard =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:SMITH;AL\r\nX-\x1B]0;owned\x07:a\r\n"
+      "NOTE;CHARSET=\x1B[2J:b\r\nEND:VCARD\r\n";
+  const CommandResult r = Cards({"import", "--dry-run", "-"}, vcard);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no field of a card holds them: X-\\x1B]0 (1 card)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("CHARSET \\x1B[2J is not known"), std::string::npos) << r.err;
+}
+
 TEST_F(CommandsTest, TheExitStatusesOfWhatCannotBeDone) {
   struct Case {
     std::vector<std::string> args;

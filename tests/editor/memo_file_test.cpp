@@ -76,5 +76,27 @@ TEST(MemoFileTest, EveryCharacterALineCanHoldComesBack) {
   EXPECT_EQ(back.replaced, 0);
 }
 
+// The editor types a CR or LF into a line as a character (Ctrl+P first). Written as the control it
+// would end the line in the file: the file then held 201 lines, and the memo read back different.
+TEST(MemoFileTest, ALineEndTypedIntoALineIsWrittenAsItsGlyphAndComesBack) {
+  for (const std::string line : {"a\rb", "\n", "\r\n\r", "x\r"}) {
+    LineArray lines(200);
+    lines[1] = line;
+    lines[2] = "next";
+    const std::string file = FormatMemoFile(lines);
+    std::size_t ends = 0;
+    for (std::size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++ends;
+    EXPECT_EQ(ends, 200u);
+    EXPECT_EQ(file.find_first_of("\r\n"), file.find("\r\n")) << "no lone line end before the first line's own";
+    const MemoText back = ParseMemoFile(file);
+    ASSERT_EQ(back.lines.size(), 200u);
+    EXPECT_EQ(back.lines[0], line);
+    EXPECT_EQ(back.lines[1], "next");
+  }
+  LineArray lines(200);
+  lines[1] = "a\rb";
+  EXPECT_EQ(FormatMemoFile(lines).substr(0, 7), "a\xE2\x99\xAA" "b\r\n") << "CR as its glyph, the note";
+}
+
 }  // namespace
 }  // namespace corvane

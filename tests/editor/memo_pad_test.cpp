@@ -339,5 +339,23 @@ TEST_F(MemoPadTest, AFileThatCannotBeReadIsNotEditedOrReplaced) {
   EXPECT_EQ(complaint, "");
 }
 
+// Found by the whole-program fuzzing: Ctrl+P then Enter types a carriage return into the line, and
+// the memo saved with it held 201 lines, the line cut in two when it was read again.
+TEST_F(MemoPadTest, MemoPadSaveOfACarriageReturnTypedWithCtrlPKeepsTwoHundredLines) {
+  Fresh().Type("one").Key('\x10').Enter().Type("two").Esc();
+  t.Alt('c').Type("CR").Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  const Lines lines = Saved("CR.pad");
+  EXPECT_EQ(lines[0], "one\xE2\x99\xAAtwo");
+  memo = MemoPadState{};
+  Frame loaded;
+  Pick("CR.pad");
+  Keep(loaded);
+  t.Esc().Esc();
+  ASSERT_TRUE(Use());
+  EXPECT_EQ(FrameRow(loaded, 5).substr(4, 7), "one\x0Dtwo") << "the same line, the character in it";
+}
+
 }  // namespace
 }  // namespace corvane::testing
