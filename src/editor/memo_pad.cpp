@@ -129,7 +129,7 @@ class MemoPadUse {
     const std::string name = WithoutTrailingBlanks(result);
     if (name.empty()) return "";
     const std::string path = result == spec ? name : FolderPart(spec) + name;
-    return pc_.dos.ExistingSpelling(Dos::HostPath(path));
+    return pc_.dos.ExistingSpelling(path);
   }
 
   // False when the file is not to be edited: the memo pad ends.

@@ -29,8 +29,10 @@ struct NameFields {
   std::string base, ext;  // padded with blanks to 8 and 3
 };
 
+// The code page's letters and signs above 127 are name characters too (É, ñ), as on the PC; 255,
+// a blank that looks like none, is not.
 bool IsNameChar(unsigned char c) {
-  if (c <= 0x20 || c >= 0x7F) return false;
+  if (c <= 0x20 || c == 0x7F || c == 0xFF) return false;
   constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|";
   return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
 }
@@ -93,17 +95,30 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 
 // The specification's path part (before the last '\' or '/') names the directory, relative to the current
 // one unless absolute; a drive letter in front means the current drive.
-std::string Dos::HostPath(std::string_view dosPath) {
+namespace {
+
+// The path with '/' between its folders and without a drive letter, still the system's text.
+std::string WithHostSeparators(std::string_view dosPath) {
   std::string text(dosPath);
   std::replace(text.begin(), text.end(), '\\', '/');
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) text.erase(0, 2);
   return text;
 }
 
+}  // namespace
+
+std::string Dos::HostPath(std::string_view dosPath) { return Cp437ToUtf8(WithHostSeparators(dosPath)); }
+
+std::optional<std::string> Dos::SystemName(std::string_view hostName) {
+  const Cp437Text name = DecodeUtf8ToCp437(hostName);
+  if (name.malformed != 0 || name.unmappable != 0) return std::nullopt;
+  return name.text;
+}
+
 std::vector<std::string> Dos::FindFiles(std::string_view spec) const {
-  const std::string text = HostPath(spec);
+  const std::string text = WithHostSeparators(spec);
   const auto slash = text.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : text.substr(0, slash));
+  const std::string dir = slash == std::string::npos ? "." : HostPath(slash == 0 ? "/" : text.substr(0, slash));
   const std::string pattern = slash == std::string::npos ? text : text.substr(slash + 1);
   if (pattern.empty()) return {};
 
@@ -115,8 +130,8 @@ std::vector<std::string> Dos::FindFiles(std::string_view spec) const {
     if (ec) return {};
     std::error_code typeError;
     if (!it->is_regular_file(typeError) || typeError) continue;
-    const std::string name = it->path().filename().string();
-    if (name.size() <= 12 && WildcardMatch(pattern, name)) names.push_back(name);
+    const std::optional<std::string> name = SystemName(it->path().filename().string());
+    if (name && name->size() <= 12 && WildcardMatch(pattern, *name)) names.push_back(*name);
   }
   if (ec) return {};
   std::sort(names.begin(), names.end());
@@ -189,7 +204,8 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-Dos::FileRead Dos::ReadFile(const std::string& path, std::size_t limit) const {
+Dos::FileRead Dos::ReadFile(const std::string& systemPath, std::size_t limit) const {
+  const std::string path = HostPath(systemPath);
   FileRead result;
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
@@ -222,7 +238,8 @@ Dos::FileRead Dos::ReadFile(const std::string& path, std::size_t limit) const {
   return result;
 }
 
-std::string Dos::ReplaceFile(const std::string& path, std::string_view bytes) const {
+std::string Dos::ReplaceFile(const std::string& systemPath, std::string_view bytes) const {
+  const std::string path = HostPath(systemPath);
   std::string temp = FolderOf(path) + "/.corvane-save-XXXXXX";
   const int raw = ::mkostemp(temp.data(), O_CLOEXEC);
   if (raw < 0) return Reason(errno);
@@ -251,7 +268,8 @@ std::string Dos::ReplaceFile(const std::string& path, std::string_view bytes) co
   return "";
 }
 
-std::string Dos::CreateNewFile(const std::string& path, std::string_view bytes, bool& existed) const {
+std::string Dos::CreateNewFile(const std::string& systemPath, std::string_view bytes, bool& existed) const {
+  const std::string path = HostPath(systemPath);
   existed = false;
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (fd.get() < 0) {
@@ -274,9 +292,10 @@ std::string Dos::CreateNewFile(const std::string& path, std::string_view bytes, 
   return "";
 }
 
-std::string Dos::ExistingSpelling(const std::string& path) const {
+std::string Dos::ExistingSpelling(const std::string& systemPath) const {
+  const std::string path = WithHostSeparators(systemPath);
   const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string folder = slash == std::string::npos ? "." : HostPath(slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto same = [&](const std::string& other) {
     return other.size() == name.size() &&
@@ -287,13 +306,13 @@ std::string Dos::ExistingSpelling(const std::string& path) const {
   std::string found;
   int matches = 0;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (!same(entry)) continue;
-    if (entry == name) return path;  // spelled as given
-    found = entry;
+    const std::optional<std::string> entry = SystemName(it->path().filename().string());
+    if (!entry || !same(*entry)) continue;
+    if (*entry == name) return systemPath;  // spelled as given
+    found = *entry;
     ++matches;
   }
-  if (matches != 1) return path;
+  if (matches != 1) return systemPath;
   return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
 }
 

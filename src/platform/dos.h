@@ -1,9 +1,15 @@
 // The operating system services: version, file search with wildcards in the current directory,
-// the current directory itself.
+// the current directory itself, the memo pad's files.
+//
+// Names and paths are the system's text (code page 437), as the user types them on the PC; on the
+// disk they are UTF-8, as every other program there names files. The conversion happens here and
+// nowhere else: a memo saved as "É" is É.pad on the disk, and a file whose name the code page
+// cannot hold is never listed, so nothing picked from a list names another file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +30,14 @@ class Dos {
 
   std::filesystem::path CurrentDirectory() const;
   // A path as the user types it on the PC ('\\' between folders, perhaps a drive letter in front,
-  // which means the current drive) as the host names it.
+  // which means the current drive) as the host names it, in UTF-8.
   static std::string HostPath(std::string_view dosPath);
+  // A name on the disk as the system's text; nothing when it is not UTF-8 or holds a character the
+  // code page lacks.
+  static std::optional<std::string> SystemName(std::string_view hostName);
 
-  // Files, for the memo pad. Paths are relative to the current directory unless absolute. Every
-  // failure gives the operating system's reason as text, for a message to the user.
+  // Files, for the memo pad. Paths are the system's text, relative to the current directory unless
+  // absolute. Every failure gives the operating system's reason as text, for a message to the user.
   struct FileRead {
     enum class Status { Ok, TooLarge, Failed } status = Status::Failed;
     std::string bytes;

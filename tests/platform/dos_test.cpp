@@ -122,6 +122,23 @@ TEST_F(FindFilesTest, ReadFileWholeOrNot) {
   EXPECT_EQ(dos.ReadFile("folder", 100).status, Dos::FileRead::Status::Failed);
 }
 
+// Names are the system's text (code page 437) in the program and UTF-8 on the disk: É is byte 0x90
+// on the PC and "\xC3\x89" in the folder. A name the code page cannot hold, or one that is not UTF-8,
+// is never listed, so nothing picked from the list names another file.
+TEST_F(FindFilesTest, NamesAreTheCodePageInsideAndUtf8OnTheDisk) {
+  Touch("\xC3\x89T\xC3\x89.pad");    // ÉTÉ.pad
+  Touch("\xE2\x82\xAC.pad");          // €.pad: no such character in the code page
+  Touch("\xFF.pad");                  // not UTF-8
+  EXPECT_EQ(dos.FindFiles("*.pad"), (std::vector<std::string>{"\x90T\x90.pad"}));
+  EXPECT_EQ(dos.ReadFile("\x90T\x90.pad", 10).status, Dos::FileRead::Status::Ok);
+  EXPECT_EQ(dos.ExistingSpelling("\x90t\x90.PAD"), "\x90T\x90.pad");
+  EXPECT_EQ(dos.ReplaceFile("\x82T\x82.pad", "summer"), "");  // éTé
+  EXPECT_EQ(Contents("\xC3\xA9T\xC3\xA9.pad"), "summer");
+  bool existed = false;
+  EXPECT_EQ(dos.CreateNewFile("\x9B.pad", "cent", existed), "");  // ¢
+  EXPECT_EQ(Contents("\xC2\xA2.pad"), "cent");
+}
+
 TEST_F(FindFilesTest, ReplaceFileKeepsThePermissionsAndLeavesNothingBehind) {
   EXPECT_EQ(dos.ReplaceFile("NEW.pad", "first"), "");
   EXPECT_EQ(Contents("NEW.pad"), "first");
