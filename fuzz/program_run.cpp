@@ -19,6 +19,7 @@
 #include "editor/memo_file.h"
 #include "host/ascii_glyphs.h"
 #include "host/scripted_host.h"
+#include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/table_store.h"
 
@@ -340,9 +341,11 @@ class WatchingHost : public ScriptedHost {
     if (name == lastSaved_) return;
     lastSaved_ = name;
     std::error_code ec;
-    const std::string problem = fs::is_regular_file(work / name, ec) ? MemoFileProblem(ReadBytes(work / name)) : "no such file";
+    // The screen shows the name as the system's text; the folder holds it in UTF-8.
+    const fs::path file = work / Dos::HostPath(name);
+    const std::string problem = fs::is_regular_file(file, ec) ? MemoFileProblem(ReadBytes(file)) : "no such file";
     if (!problem.empty()) {
-      out_.problems.push_back("memo save: the screen says " + name + " was saved, the folder holds " + problem);
+      out_.problems.push_back("memo save: the screen says " + Cp437ToUtf8(name) + " was saved, the folder holds " + problem);
       reportedSave_ = true;
     }
   }
