@@ -4,13 +4,11 @@
 #include "accessories/calculator.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 

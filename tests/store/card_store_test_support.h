@@ -1,15 +1,13 @@
-// What the card store tests share: a temporary folder for the card file, cards made from texts,
-// and a look at the file's bytes.
+// What the card store tests share: cards made from texts and a look at the file's bytes (the folder
+// for the card file is support/temp_folder.h).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,5 @@
 #include "support/corvane_session.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <sstream>
 #include <utility>
