@@ -248,9 +248,7 @@ void BM_Import(benchmark::State& state, CardFormat format) {
   if (stored > 0) CardFile(realistic, 0, stored);
   long peak = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    PrepareTarget(file, realistic, stored);
-    state.ResumeTiming();
+    PrepareTarget(file, realistic, stored);  // not timed: the time is the process's
     Report(state, RunCommand({"--file", file, "import", input}), peak);
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -277,13 +275,11 @@ void BM_Engine(benchmark::State& state, bool indexesAfter) {
   if (stored > 0) CardFile(realistic, 0, stored);
   long peak = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     if (stored > 0) {
       PrepareTarget(file, realistic, stored);
     } else {
       MakeSchema(file, !indexesAfter);
     }
-    state.ResumeTiming();
     Report(state, RunProcess({"sqlite3", "-batch", file}, script), peak);
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -317,7 +313,14 @@ void BM_Version(benchmark::State& state) {
   state.counters["peak_rss_kib"] = static_cast<double>(peak);
 }
 
-// Each import row: 100,000 cards three times, 1,000,000 once; realistic cards first.
+// How many times each row of 100,000 cards runs ($CORVANE_BENCH_ROUNDS, default 3); those of
+// 1,000,000 run once.
+int Rounds() {
+  const char* r = std::getenv("CORVANE_BENCH_ROUNDS");
+  return r && *r ? std::max(1, std::atoi(r)) : 3;
+}
+
+// Each import row: realistic cards first.
 void ImportArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"cards", "stored", "realistic"});
   for (int realistic : {1, 0})
@@ -341,16 +344,16 @@ void ExportArgs(benchmark::internal::Benchmark* b) {
 #define CORVANE_ROW(...) __VA_ARGS__->UseManualTime()->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_Version)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-CORVANE_ROW(BENCHMARK_CAPTURE(BM_Import, csv, CardFormat::Csv)->Apply(ImportArgs))->Iterations(3);
-CORVANE_ROW(BENCHMARK_CAPTURE(BM_Import, vcard, CardFormat::VCard4)->Apply(ImportArgs))->Iterations(3);
-CORVANE_ROW(BENCHMARK_CAPTURE(BM_Engine, indexes_in_place, false)->Apply(ImportArgs))->Iterations(3);
-CORVANE_ROW(BENCHMARK_CAPTURE(BM_Engine, indexes_after, true)->Apply([](auto* b) { EmptyOnly(b, 100'000); }))->Iterations(3);
+CORVANE_ROW(BENCHMARK_CAPTURE(BM_Import, csv, CardFormat::Csv)->Apply(ImportArgs))->Iterations(Rounds());
+CORVANE_ROW(BENCHMARK_CAPTURE(BM_Import, vcard, CardFormat::VCard4)->Apply(ImportArgs))->Iterations(Rounds());
+CORVANE_ROW(BENCHMARK_CAPTURE(BM_Engine, indexes_in_place, false)->Apply(ImportArgs))->Iterations(Rounds());
+CORVANE_ROW(BENCHMARK_CAPTURE(BM_Engine, indexes_after, true)->Apply([](auto* b) { EmptyOnly(b, 100'000); }))->Iterations(Rounds());
 CORVANE_ROW(BENCHMARK_CAPTURE(BM_Import, csv, CardFormat::Csv)->Apply(BigImportArgs))->Iterations(1);
 CORVANE_ROW(BENCHMARK_CAPTURE(BM_Import, vcard, CardFormat::VCard4)->Apply(BigImportArgs))->Iterations(1);
 CORVANE_ROW(BENCHMARK_CAPTURE(BM_Engine, indexes_in_place, false)->Apply(BigImportArgs))->Iterations(1);
 CORVANE_ROW(BENCHMARK_CAPTURE(BM_Engine, indexes_after, true)->Apply([](auto* b) { EmptyOnly(b, 1'000'000); }))->Iterations(1);
-CORVANE_ROW(BENCHMARK_CAPTURE(BM_Export, csv, "csv")->Apply(ExportArgs))->Iterations(3);
-CORVANE_ROW(BENCHMARK_CAPTURE(BM_Export, vcard, "vcard")->Apply(ExportArgs))->Iterations(3);
+CORVANE_ROW(BENCHMARK_CAPTURE(BM_Export, csv, "csv")->Apply(ExportArgs))->Iterations(Rounds());
+CORVANE_ROW(BENCHMARK_CAPTURE(BM_Export, vcard, "vcard")->Apply(ExportArgs))->Iterations(Rounds());
 BENCHMARK(BM_Find)->Arg(1'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
