@@ -1,6 +1,7 @@
 #include "cards/field_text.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdio>
 
 #include "store/card_store.h"
@@ -127,6 +128,23 @@ std::string ShownText(std::string_view utf8) {
     }
   }
   return out;
+}
+
+std::string Counted(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string Preview(std::string_view utf8, std::size_t length) {
+  constexpr std::size_t kShown = 100, kCut = 60;
+  if (length <= kShown && utf8.size() == length) return ShownText(utf8);
+  std::size_t cut = std::min(kCut, utf8.size());
+  while (cut > 0 && cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return ShownText(utf8.substr(0, cut)) + "... (" + Counted(length) + " bytes)";
 }
 
 int FieldByName(std::string_view name) {

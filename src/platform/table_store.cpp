@@ -70,6 +70,11 @@ class Use {
     sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  // A value that stays where it is until the statement is reset.
+  Use& StaticText(int i, std::string_view v) {
+    sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    return *this;
+  }
   Use& Int(int i, sqlite3_int64 v) {
     sqlite3_bind_int64(s_, i, v);
     return *this;
@@ -102,7 +107,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A code page 437 value as it is stored: cut or blank-padded to the width, then UTF-8.
 // Bytes below 0x80 are the same in code page 437 and in UTF-8, both ways.
 bool IsAscii(std::string_view text) {
   for (char c : text)
@@ -110,10 +114,11 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-std::string StoredText(std::string_view cp437, int width) {
-  std::string v(cp437.substr(0, static_cast<std::size_t>(width)));
-  v.resize(static_cast<std::size_t>(width), ' ');
-  return IsAscii(v) ? v : Cp437ToUtf8(v);
+// A code page 437 value as it is stored, into out (reusing its storage).
+void StoreInto(std::string_view cp437, int width, std::string& out) {
+  out.assign(cp437.substr(0, static_cast<std::size_t>(width)));
+  out.resize(static_cast<std::size_t>(width), ' ');
+  if (!IsAscii(out)) out = Cp437ToUtf8(out);
 }
 
 // Into out (reusing its storage): the stored text as code page 437, exactly width characters.
@@ -218,7 +223,9 @@ struct TableStore::Impl {
   Pos pos = Pos::Before;
   Hit at;  // the current row while pos is On
   Statement selectRow, insertRow, updateRow, countRows, dataVersion, findName, indexesOfTable, beginRead, endRead;
-  Statement deleteRow;
+  Statement deleteRow, rowHolds, anyRow;
+  std::vector<std::pair<std::string, std::string>> asideIndexes;  // name and CREATE statement, while set aside
+  std::vector<std::string> storedScratch;  // Insert's values as stored, their storage kept
   bool inTransaction = false;  // BeginTransaction's, until Commit or Rollback
   bool leasing = false;  // the file is in write-ahead logging mode, where a lease holds up no writer
   bool reading = false;  // a read lease is open
@@ -238,6 +245,7 @@ struct TableStore::Impl {
     EndRead();
     if (inTransaction && db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction = false;
+    asideIndexes.clear();
     // Fails at once, harmlessly, while another connection has the file open: the last one does it.
     if (db && leasing && !readOnly) {
       sqlite3_busy_timeout(db, 0);
@@ -248,7 +256,7 @@ struct TableStore::Impl {
     plan = &rowidPlan;
     currentName.clear();
     for (Statement* s : {&selectRow, &insertRow, &updateRow, &countRows, &dataVersion, &findName, &indexesOfTable,
-                         &beginRead, &endRead, &deleteRow})
+                         &beginRead, &endRead, &deleteRow, &rowHolds, &anyRow})
       s->reset();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
@@ -368,6 +376,8 @@ struct TableStore::Impl {
     insertRow = Prepare("INSERT INTO " + t + " (" + cols + ") VALUES (" + params + ")");
     updateRow = Prepare("UPDATE " + t + " SET " + sets + " WHERE rowid = " + rowidParam);
     deleteRow = Prepare("DELETE FROM " + t + " WHERE rowid = " + rowidParam + " AND " + SameValues());
+    rowHolds = Prepare("SELECT 1 FROM " + t + " WHERE rowid = " + rowidParam + " AND " + SameValues());
+    anyRow = Prepare("SELECT 1 FROM " + t + " LIMIT 1");
     countRows = Prepare("SELECT count(*) FROM " + t);
     dataVersion = Prepare("PRAGMA data_version");
     findName = Prepare("SELECT type, tbl_name FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
@@ -376,7 +386,7 @@ struct TableStore::Impl {
     beginRead = Prepare("BEGIN");
     endRead = Prepare("COMMIT");
     if (!selectRow || !insertRow || !updateRow || !countRows || !dataVersion || !findName || !indexesOfTable ||
-        !beginRead || !endRead || !deleteRow)
+        !beginRead || !endRead || !deleteRow || !rowHolds || !anyRow)
       return lastError;
     if (!PreparePlan(rowidPlan, "", -1)) return lastError;
     return {};
@@ -621,16 +631,16 @@ struct TableStore::Impl {
   }
 
   void StoredValues(std::span<const std::string> values, std::vector<std::string>& stored) const {
-    stored.clear();
+    stored.resize(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i)
-      stored.push_back(StoredText(i < values.size() ? std::string_view(values[i]) : std::string_view(), columns[i].width));
+      StoreInto(i < values.size() ? std::string_view(values[i]) : std::string_view(), columns[i].width, stored[i]);
   }
 
   TableResult Write(sqlite3_stmt* s, std::span<const std::string> values, std::vector<std::string>& stored) {
     EndRead();
     StoredValues(values, stored);
     Use u(s);
-    for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
+    for (std::size_t i = 0; i < stored.size(); ++i) u.StaticText(static_cast<int>(i + 1), stored[i]);
     if (s == updateRow.get()) u.Int(static_cast<int>(columns.size() + 1), at.rowid);
     int rc = u.Step();
     if (rc == SQLITE_DONE) return TableResult::Ok;
@@ -786,7 +796,7 @@ TableResult TableStore::Insert(std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (m.readOnly) return TableResult::ReadOnly;
-  std::vector<std::string> stored;
+  std::vector<std::string>& stored = m.storedScratch;
   TableResult r = m.Write(m.insertRow.get(), values, stored);
   if (r != TableResult::Ok) return r;
   ++m.count;
@@ -836,6 +846,11 @@ TableResult TableStore::Commit() {
   if (!m.db) return TableResult::NotOpen;
   if (!m.inTransaction) return TableResult::Failed;
   m.StopWalk();
+  // Indexes set aside go back before anything is committed: a file never holds the rows without them.
+  if (TableResult r = RestoreIndexes(); r != TableResult::Ok) {
+    Rollback();
+    return r;
+  }
   int rc = m.Exec("COMMIT");
   if (rc == SQLITE_OK) {
     m.inTransaction = false;
@@ -853,6 +868,7 @@ void TableStore::Rollback() {
   m.StopWalk();
   if (!sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
   m.inTransaction = false;
+  m.asideIndexes.clear();  // the rollback has put them back
   m.Exec(kCacheSize);
   // The rows the transaction added or removed are back as they were: the position may stand on none
   // of them, and the kept count is counted again when next asked.
@@ -909,8 +925,9 @@ TableResult TableStore::Contains(std::string_view index, std::span<const std::st
 TableResult TableStore::Walk(std::string_view index, std::string_view key, const RowVisitor& visit) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
-  IndexPlan* plan = nullptr;
-  if (TableResult r = m.PlanFor(index, plan); r != TableResult::Ok) return r;
+  IndexPlan* plan = &m.rowidPlan;
+  if (!index.empty())
+    if (TableResult r = m.PlanFor(index, plan); r != TableResult::Ok) return r;
   // The walk holds a read transaction of its own from its first row to its last, so that it sees
   // one state of the file however long it takes; under write-ahead logging that holds up no writer.
   m.EndRead();
@@ -952,6 +969,78 @@ TableResult TableStore::Walk(std::string_view index, std::string_view key, const
     if (end.Step() != SQLITE_DONE && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   return result;
+}
+
+TableResult TableStore::IsEmpty(bool& empty) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  m.BeginRead();
+  Use u(m.anyRow.get());
+  const int rc = u.Step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+  }
+  empty = rc == SQLITE_DONE;
+  return TableResult::Ok;
+}
+
+TableResult TableStore::RowHolds(std::int64_t rowid, std::span<const std::string> values, bool& holds) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  m.BeginRead();
+  std::vector<std::string> stored;
+  m.StoredValues(values, stored);
+  Use u(m.rowHolds.get());
+  for (std::size_t i = 0; i < stored.size(); ++i) u.StaticText(static_cast<int>(i + 1), stored[i]);
+  u.Int(static_cast<int>(stored.size() + 1), rowid);
+  const int rc = u.Step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+  }
+  holds = rc == SQLITE_ROW;
+  return TableResult::Ok;
+}
+
+TableResult TableStore::SetAsideIndexes() {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  if (!m.inTransaction || !m.asideIndexes.empty()) return TableResult::Failed;
+  bool empty = false;
+  if (TableResult r = IsEmpty(empty); r != TableResult::Ok) return r;
+  if (!empty) return TableResult::Failed;
+  m.StopWalk();
+  std::vector<std::pair<std::string, std::string>> indexes;
+  {
+    Statement list = m.Prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 "
+                               "COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid");
+    if (!list) return TableResult::Failed;
+    Use u(list.get());
+    u.Text(1, m.table);
+    int rc;
+    while ((rc = u.Step()) == SQLITE_ROW) indexes.emplace_back(u.ColumnText(0), u.ColumnText(1));
+    if (rc != SQLITE_DONE) return WriteResult(rc);
+  }
+  for (const auto& [name, sql] : indexes) {
+    const int rc = m.Exec("DROP INDEX " + QuoteName(name));
+    if (rc != SQLITE_OK) return WriteResult(rc);  // the caller rolls the transaction back
+    m.asideIndexes.emplace_back(name, sql);
+  }
+  return TableResult::Ok;
+}
+
+TableResult TableStore::RestoreIndexes() {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (!m.inTransaction) return TableResult::Failed;
+  while (!m.asideIndexes.empty()) {
+    const int rc = m.Exec(m.asideIndexes.front().second);
+    if (rc != SQLITE_OK) return WriteResult(rc);
+    m.asideIndexes.erase(m.asideIndexes.begin());
+  }
+  return TableResult::Ok;
 }
 
 std::int64_t TableStore::Count() {
