@@ -504,7 +504,8 @@ void CardFromVCard(const VCardCard& card, ImportedCard& imported, TextDecoder& d
   const int version = VersionOf(card);
   Contact contact;
   contact.line = card.line;
-  bool haveFn = false, reportedOrg = false, reportedEmail = false;
+  bool haveFn = false;
+  std::string noName, slots;
   std::vector<ReaderNotice> problems = card.notices;
   auto note = [&](const VCardProperty& p, const std::string& text) { problems.push_back({p.line, text}); };
   auto count = [&](const std::string& name) {
@@ -537,7 +538,6 @@ void CardFromVCard(const VCardCard& card, ImportedCard& imported, TextDecoder& d
         haveFn = true;
         contact.formatted = TextValue(p, &problem, &decoder);
         contact.formattedLine = p.line;
-        contact.formattedMadeUp = p.HasParam("X-CORVANE-NO-NAME");
       }
     } else if (p.name == "ORG") {
       auto parts = CompoundValue(p, version, &problem, &decoder);
@@ -577,13 +577,15 @@ void CardFromVCard(const VCardCard& card, ImportedCard& imported, TextDecoder& d
                               p.HasType("bbs") || p.HasType("msg") || p.HasType("isdn") ||
                               (p.HasType("text") && !p.HasType("cell")) || label.find("FAX") != std::string::npos ||
                               label.find("PAGER") != std::string::npos);
-      const std::string slot = Trimmed(p.Param("X-CORVANE-PHONE"));
-      phone.slot = slot == "1" ? 1 : slot == "2" ? 2 : 0;
       contact.phones.push_back(std::move(phone));
     } else if (p.name == "NOTE") {
       contact.notes.emplace_back(p.line, TextValue(p, &problem, &decoder));
     } else if (p.name == "EMAIL") {
       contact.emails.emplace_back(p.line, TextValue(p, &problem, &decoder));
+    } else if (p.name == "X-CORVANE-NO-NAME") {
+      noName = TextValue(p, &problem, &decoder);
+    } else if (p.name == "X-CORVANE-PHONES") {
+      slots = Trimmed(p.value);
     } else if (p.name != "BEGIN" && p.name != "END" && p.name != "VERSION" && p.name != "PRODID" && p.name != "UID" &&
                p.name != "REV" && p.name != "X-ABLABEL") {
       count(p.name);
@@ -591,22 +593,28 @@ void CardFromVCard(const VCardCard& card, ImportedCard& imported, TextDecoder& d
     if (!problem.empty()) note(p, p.name + ": " + problem);
     if (decoder.TakeFallback() && fileNotices) fileNotices->push_back({p.line, kFallbackNotice});
   }
+  // This command's own marks: the FN of a card without a name, the fields of the numbers. Each holds
+  // only while the card is as it wrote it.
+  contact.formattedMadeUp = haveFn && !noName.empty() && noName == contact.formatted;
+  contact.ownFields = contact.formattedMadeUp;  // it had no name, and is to have none
+  if (!slots.empty() && slots.size() == contact.phones.size()) {
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      contact.phones[i].slot = slots[i] == '1' ? 1 : slots[i] == '2' ? 2 : 0;
+  }
   CardFromContact(contact, imported);
   // What no field took: the organisation when the name is a person's, the e-mail addresses when
   // the card has a name of its own, labels when there is an address.
-  const std::string last = FieldText(imported.card[HEADING1]);
   auto storedAs = [&](const std::string& utf8) {
     std::string stored;
     ConvertValue(Trimmed(utf8), HEADING1, stored);
     return stored == imported.card[HEADING1];
   };
-  if (!contact.organisation.empty() && !storedAs(contact.organisation) && !reportedOrg) count("ORG");
-  if (!contact.emails.empty() && !storedAs(contact.emails.front().second) && !reportedEmail) count("EMAIL");
+  if (!contact.organisation.empty() && !storedAs(contact.organisation)) count("ORG");
+  if (!contact.emails.empty() && !storedAs(contact.emails.front().second)) count("EMAIL");
   if (!contact.labels.empty() && !contact.addresses.empty()) count("LABEL");
   imported.notes.insert(imported.notes.begin(), problems.begin(), problems.end());
   std::stable_sort(imported.notes.begin(), imported.notes.end(),
                    [](const ReaderNotice& a, const ReaderNotice& b) { return a.line < b.line; });
-  (void)last;
 }
 
 std::string CardSource::NotKeptSummary() const {

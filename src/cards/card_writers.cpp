@@ -153,13 +153,15 @@ void AppendVCard(std::string& out, const CardRecord& card, int version, std::str
 
   // The formatted name as a person writes it: first name, then last name. A card without a name
   // is called by what it has, and says that this is no name.
+  std::string madeUp;
   if (Blank(card[HEADING1]) && Blank(card[HEADING2])) {
-    line = "FN;X-CORVANE-NO-NAME=TRUE:";
+    line = "FN:";
     for (int f : {PHONE1, PHONE2, ADDRESS, CITY, COMMENTS, ZIP, STATE}) {
       if (Blank(card[f])) continue;
-      AppendEscaped(line, card[f]);
+      AppendEscaped(madeUp, card[f]);
       break;
     }
+    line += madeUp;
   } else {
     line = "FN:";
     AppendEscaped(line, card[HEADING2]);
@@ -167,6 +169,7 @@ void AppendVCard(std::string& out, const CardRecord& card, int version, std::str
     AppendEscaped(line, card[HEADING1]);
   }
   AppendFolded(out, line);
+  if (!madeUp.empty()) AppendFolded(out, "X-CORVANE-NO-NAME:" + madeUp);
 
   if (!Blank(card[ADDRESS]) || !Blank(card[CITY]) || !Blank(card[STATE]) || !Blank(card[ZIP])) {
     line = "ADR:;;";
@@ -183,9 +186,10 @@ void AppendVCard(std::string& out, const CardRecord& card, int version, std::str
     AppendFolded(out, line);
   }
   if (!Blank(card[PHONE2])) {
-    line = Blank(card[PHONE1]) ? "TEL;X-CORVANE-PHONE=2:" : "TEL:";
+    line = "TEL:";
     AppendEscaped(line, card[PHONE2]);
     AppendFolded(out, line);
+    if (Blank(card[PHONE1])) out += "X-CORVANE-PHONES:2\r\n";
   }
 
   if (!Blank(card[COMMENTS])) {

@@ -6,10 +6,11 @@
 //   last name, the two numbers, the street, city, state and zip code of one address, the notes).
 // - vcard (4.0, RFC 6350) and vcard3 (3.0, RFC 2426): N and FN, ADR when the card has an address,
 //   TEL for each telephone number there is, in order and without a TYPE (a card does not say what
-//   kind of number it holds), NOTE for the comments. A second number without a first carries
-//   X-CORVANE-PHONE=2, so that it comes back second; a card without a name gets an FN made of what
-//   it has (its first number, its street ...) for the programs that need one, marked
-//   X-CORVANE-NO-NAME so that it comes back without a name. Values are escaped as the RFCs say
+//   kind of number it holds), NOTE for the comments. A second number without a first is said so
+//   in X-CORVANE-PHONES:2, so that it comes back second; a card without a name gets an FN made of
+//   what it has (its first number, its street ...) for the programs that need one, repeated in
+//   X-CORVANE-NO-NAME so that it comes back without a name. (Properties of their own, as other
+//   programs drop a TEL or an FN with a parameter they do not know.) Values are escaped as the RFCs say
 //   (\\ \, \;) and lines longer than 75 octets are folded, never inside a character.
 // - text: the nine fields aligned in columns under the look-up's labels, for people.
 //

@@ -123,10 +123,6 @@ bool TextDecoder::DecodeNamed(std::string_view charset, std::string_view bytes, 
     Decode(bytes, utf8);
     return true;
   }
-  if (IsAscii(bytes)) {
-    utf8.assign(bytes);
-    return true;
-  }
   if (name == "ISO88591" || name == "LATIN1") {
     EachByte(bytes, utf8, [](unsigned char b) { return char32_t{b}; });
     return true;

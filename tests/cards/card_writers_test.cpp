@@ -31,14 +31,15 @@ TEST(VCardWriter, VersionFourAndThreeWithEveryPropertyAndTheEscapes) {
   AppendVCard(three, card, 3);
   EXPECT_EQ(four,
             "BEGIN:VCARD\r\nVERSION:4.0\r\nN:O'NEIL\\, JR.;ANN\\;MARIE;;;\r\nFN:ANN\\;MARIE O'NEIL\\, JR.\r\n"
-            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL;TYPE=home:555-0101\r\nTEL;TYPE=work:555-0102\r\n"
+            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL:555-0101\r\nTEL:555-0102\r\n"
             "NOTE:A\\\\B\r\nEND:VCARD\r\n");
   EXPECT_EQ(three,
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O'NEIL\\, JR.;ANN\\;MARIE;;;\r\nFN:ANN\\;MARIE O'NEIL\\, JR.\r\n"
-            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL;TYPE=HOME:555-0101\r\nTEL;TYPE=WORK:555-0102\r\n"
+            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL:555-0101\r\nTEL:555-0102\r\n"
             "NOTE:A\\\\B\r\nEND:VCARD\r\n");
 }
 
+// No empty TEL and no kind the card does not hold; a card without a name still has an FN.
 TEST(VCardWriter, LeavesOutWhatIsBlankButKeepsASecondNumberSecond) {
   struct Case {
     CardRecord card;
@@ -48,8 +49,11 @@ TEST(VCardWriter, LeavesOutWhatIsBlankButKeepsASecondNumberSecond) {
       {Card({"", "ANN"}), "N:;ANN;;;\r\nFN:ANN\r\n"},
       {Card({"SMITH", "", "", "", "", "12345"}), "N:SMITH;;;;\r\nFN:SMITH\r\nADR:;;;;;12345;\r\n"},
       {Card({"SMITH", "", "", "", "", "", "", "", "555-0102"}),
-       "N:SMITH;;;;\r\nFN:SMITH\r\nTEL;TYPE=home:\r\nTEL;TYPE=work:555-0102\r\n"},
-      {Card({"SMITH", "", "", "", "", "", "", "555-0101"}), "N:SMITH;;;;\r\nFN:SMITH\r\nTEL;TYPE=home:555-0101\r\n"},
+       "N:SMITH;;;;\r\nFN:SMITH\r\nTEL:555-0102\r\nX-CORVANE-PHONES:2\r\n"},
+      {Card({"SMITH", "", "", "", "", "", "", "555-0101"}), "N:SMITH;;;;\r\nFN:SMITH\r\nTEL:555-0101\r\n"},
+      {Card({"", "", "2 ELM ST", "SALEM", "", "", "", "555-0101"}),
+       "N:;;;;\r\nFN:555-0101\r\nX-CORVANE-NO-NAME:555-0101\r\nADR:;;2 ELM ST;SALEM;;;\r\nTEL:555-0101\r\n"},
+      {Card({"", "", "", "", "", "", "GARAGE"}), "N:;;;;\r\nFN:GARAGE\r\nX-CORVANE-NO-NAME:GARAGE\r\nNOTE:GARAGE\r\n"},
   };
   for (const Case& c : cases) {
     std::string out;

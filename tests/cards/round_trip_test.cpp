@@ -27,9 +27,10 @@ std::vector<CardRecord> EveryCharacterCards() {
     cards.push_back(card);
   }
   // Blank fields in the places the vCard form must keep apart: a second number without a first, an
-  // address of a zip code alone, a leading blank.
+  // address of a zip code alone, a leading blank, a card without a name.
   cards.push_back(Card({"ZEE", " LEADING", "", "", "", "12345", "", "", "555-0102"}));
   cards.push_back(Card({"ZED"}));
+  cards.push_back(Card({"", "", "", "", "", "", "", "555-0103"}));  // no name: it stays without one
   return cards;
 }
 
