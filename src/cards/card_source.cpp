@@ -51,7 +51,7 @@ void Finish(ImportedCard& imported) {
 // --- CSV columns ----------------------------------------------------------------------------------
 
 enum class Role {
-  None, Field, Family, Given, Middle, Prefix, Suffix, FullName, Organisation, Note, Email,
+  None, Ignore, Field, Family, Given, Middle, Prefix, Suffix, FullName, Organisation, Note, Email,
   Phone, PhoneKind, Street, Street2, PoBox, Extended, City, Region, Postcode, Country, Label, AddressKind,
 };
 
@@ -130,6 +130,10 @@ Column ColumnOf(std::string_view header) {
           "organization 1 name", "organisation 1 name"}))
     return c.role = Role::Organisation, c;
   if (is({"notes", "note"})) return c.role = Role::Note, c;
+  // What says only how the program filed a contact or a value: nothing a card could hold.
+  if (is({"labels", "group membership", "categories", "file as"}) ||
+      ((HasWord(h, "email") || StartsWith(h, "e mail")) && (HasWord(h, "type") || HasWord(h, "label"))))
+    return c.role = Role::Ignore, c;
   // E-mail: "E-mail Address", "E-mail 1 - Value", "Primary Email", "Email".
   if ((HasWord(h, "email") || StartsWith(h, "e mail")) && !HasWord(h, "type") && !HasWord(h, "label") &&
       !HasWord(h, "display") && !HasWord(h, "name"))
@@ -221,7 +225,9 @@ class CsvSource final : public CardSource {
         ++columnValues_[i];
         continue;
       }
-      if (col.role == Role::None || col.role == Role::PhoneKind || col.role == Role::AddressKind) continue;
+      if (col.role == Role::None || col.role == Role::Ignore || col.role == Role::PhoneKind ||
+          col.role == Role::AddressKind)
+        continue;
       std::string value = Decoded(i);
       if (record_.lengths[i] > record_.values[i].size()) value.resize(LineReader::kKept);
       const int line = record_.line;
@@ -250,6 +256,7 @@ class CsvSource final : public CardSource {
           for (const std::string& one : Split(value)) {
             if (Trimmed(one).empty()) continue;
             ContactPhone phone;
+            phone.written = one;
             SplitTelephone(one, phone.number, phone.extension);
             phone.line = line;
             phone.later = col.later || IsLaterKind(kind);
@@ -568,7 +575,8 @@ void CardFromVCard(const VCardCard& card, ImportedCard& imported, TextDecoder& d
       contact.labels.emplace_back(p.line, TextValue(p, &problem, &decoder));
     } else if (p.name == "TEL") {
       ContactPhone phone;
-      SplitTelephone(TextValue(p, &problem, &decoder), phone.number, phone.extension);
+      phone.written = TextValue(p, &problem, &decoder);
+      SplitTelephone(phone.written, phone.number, phone.extension);
       phone.line = p.line;
       phone.preference = PreferenceOf(p);
       const std::string label = p.group.empty() ? std::string() : groupLabels[p.group];
@@ -611,7 +619,10 @@ void CardFromVCard(const VCardCard& card, ImportedCard& imported, TextDecoder& d
   };
   if (!contact.organisation.empty() && !storedAs(contact.organisation)) count("ORG");
   if (!contact.emails.empty() && !storedAs(contact.emails.front().second)) count("EMAIL");
-  if (!contact.labels.empty() && !contact.addresses.empty()) count("LABEL");
+  const bool labelUsed = std::any_of(imported.notes.begin(), imported.notes.end(), [](const ReaderNotice& n) {
+    return n.text.find("the first line of the label") != std::string::npos;
+  });
+  if (!contact.labels.empty() && !labelUsed) count("LABEL");
   imported.notes.insert(imported.notes.begin(), problems.begin(), problems.end());
   std::stable_sort(imported.notes.begin(), imported.notes.end(),
                    [](const ReaderNotice& a, const ReaderNotice& b) { return a.line < b.line; });

@@ -21,6 +21,7 @@ constexpr const char* kControlsKind = "had control characters in a value, stored
 constexpr const char* kThirdPhoneKind = "had a third telephone number that was not kept";
 constexpr const char* kSeparatorsKind = "had a telephone number whose separators were dropped to fit its field";
 constexpr const char* kDigitsKind = "had a telephone number cut, digits lost";
+constexpr const char* kExtensionWrittenKind = "had a telephone extension written after X";
 constexpr const char* kExtensionKind = "had a telephone extension that did not fit";
 constexpr const char* kSecondAddressKind = "had a second address that was not kept";
 constexpr const char* kCountryKind = "had a country that was not kept";
@@ -83,6 +84,12 @@ bool IsTitle(std::string_view word) {
 bool IsSuffix(std::string_view word) {
   return IsWordIn(word, {"JR", "SR", "II", "III", "IV", "PHD", "PH.D", "MD", "M.D", "ESQ", "DDS", "CPA", "MBA",
                          "RN", "JUN", "SEN", "JNR", "SNR"});
+}
+
+// The last word of a company's name: "ACME Inc.", "Initech GmbH".
+bool IsCompanyWord(std::string_view word) {
+  return IsWordIn(word, {"INC", "LTD", "LLC", "LLP", "GMBH", "AG", "CORP", "CORPORATION", "CO", "COMPANY", "PLC",
+                         "SA", "S.A", "SARL", "BV", "NV", "PTY", "KG", "OY", "AB", "AS", "SPA", "SRL", "LIMITED"});
 }
 
 bool IsParticle(std::string_view word) {
@@ -181,6 +188,8 @@ void MapName(const Contact& c, ImportedCard& imported) {
     const std::string* parts[] = {&c.additional, &c.prefixes, &c.suffixes};
     for (int i = 0; i < 3; ++i)
       if (!Blank(*parts[i])) Note(imported, c.nameLine, std::string("N ") + kRest[i] + " " + Quoted(*parts[i]) + " not kept", kNamePartKind);
+  } else if (!formatted.empty() && Words(formatted).size() > 1 && IsCompanyWord(Words(formatted).back())) {
+    asOrganisation(formatted, c.formattedLine, "a company's name");
   } else if (!formatted.empty() && !(Upper(formatted) == Upper(organisation))) {
     std::vector<std::string> left;
     SplitPersonName(formatted, last, first, left);
@@ -220,7 +229,8 @@ void MapPhone(ImportedCard& imported, int field, const ContactPhone& phone) {
   const std::size_t width = static_cast<std::size_t>(kCardFields[static_cast<std::size_t>(field)].width);
   const std::string column = kCardFields[static_cast<std::size_t>(field)].column;
   std::string number = phone.number;
-  std::string shown = phone.number + (phone.extension.empty() ? "" : ";ext=" + phone.extension);
+  const std::string shown =
+      !phone.written.empty() ? phone.written : phone.number + (phone.extension.empty() ? "" : ";ext=" + phone.extension);
   auto fits = [&](const std::string& text) {
     std::string stored;
     return !(ConvertValue(text, field, stored) & kValueCut);
@@ -254,6 +264,9 @@ void MapPhone(ImportedCard& imported, int field, const ContactPhone& phone) {
       Note(imported, phone.line, column + " " + Quoted(shown) + " stored as " + Quoted(FieldText(stored)) + " (" +
                                      ChangeText(changes, field) + ")",
            KindOf(changes));
+    } else if (!phone.extension.empty() && text != phone.number) {
+      Note(imported, phone.line, column + " " + Quoted(shown) + " stored as " + Quoted(FieldText(stored)) +
+                                     " (the extension after X)", kExtensionWrittenKind);
     }
     return;
   }
@@ -299,7 +312,8 @@ void MapPhones(const Contact& c, ImportedCard& imported) {
   for (int i = 0; i < 2; ++i)
     if (slots[i]) MapPhone(imported, i == 0 ? PHONE1 : PHONE2, *slots[i]);
   for (const ContactPhone* p : left) {
-    const std::string shown = p->number + (p->extension.empty() ? "" : ";ext=" + p->extension);
+    const std::string shown =
+        !p->written.empty() ? p->written : p->number + (p->extension.empty() ? "" : ";ext=" + p->extension);
     Note(imported, p->line, "TEL " + Quoted(shown) + " not kept (a card holds two telephone numbers)", kThirdPhoneKind);
   }
 }
@@ -321,7 +335,7 @@ void MapAddress(const Contact& c, ImportedCard& imported) {
   if (!chosen) {
     if (!Blank(label)) {
       PutValue(imported, ADDRESS, FirstLine(label), labelLine);
-      Note(imported, labelLine, "the street is taken from the first line of the LABEL " + Quoted(label), kAddressPartKind);
+      Note(imported, labelLine, "the street is taken from the first line of the label " + Quoted(label), kAddressPartKind);
     }
     return;
   }
@@ -436,6 +450,27 @@ void SplitTelephone(std::string_view text, std::string& number, std::string& ext
     }
     number = plain;
     return;
+  }
+  // A written extension at the end: "555-0101 ext. 2", "555-0101, x2", "555-0101 Ext: 12".
+  const std::string upper = Upper(t);
+  std::size_t digits = t.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(t[digits - 1]))) --digits;
+  if (digits < t.size() && digits > 0) {
+    std::size_t at = digits;
+    while (at > 0 && (t[at - 1] == ' ' || t[at - 1] == '.' || t[at - 1] == ':')) --at;
+    std::size_t word = std::string::npos;
+    if (at >= 3 && upper.compare(at - 3, 3, "EXT") == 0) word = at - 3;
+    else if (at >= 9 && upper.compare(at - 9, 9, "EXTENSION") == 0) word = at - 9;
+    else if (at >= 1 && upper[at - 1] == 'X') word = at - 1;
+    if (word != std::string::npos && word > 0 && (t[word - 1] == ' ' || t[word - 1] == ',')) {
+      std::size_t end = word;
+      while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == ',')) --end;
+      if (end > 0) {
+        number = t.substr(0, end);
+        extension = t.substr(digits);
+        return;
+      }
+    }
   }
   number = t;
 }

@@ -32,7 +32,8 @@ namespace corvane {
 
 struct ContactPhone {
   std::string number;     // UTF-8, as written, "tel:" and any ";ext=" taken off
-  std::string extension;  // from ";ext=" of a tel: URI
+  std::string extension;  // from ";ext=" of a tel: URI, or an "ext. 12" or "x12" after the number
+  std::string written;    // the value as the file has it, for the notes
   int line = 0;
   int preference = 0;  // 1 (most preferred) to 100; 0: none said
   bool later = false;  // fax, pager, modem, textphone: dialled after the numbers to talk to

@@ -319,7 +319,7 @@ class Import {
       std::string parts;
       if (cutCards_ > 0) parts += Counted(static_cast<std::size_t>(cutCards_)) + " with a value cut";
       if (changedCards_ > 0)
-        parts += (parts.empty() ? "" : ", ") + Counted(static_cast<std::size_t>(changedCards_)) + " changed to fit";
+        parts += (parts.empty() ? "" : ", ") + Counted(static_cast<std::size_t>(changedCards_)) + " changed";
       text += " (" + parts + ")";
     }
     if (duplicates_ > 0)

@@ -120,7 +120,7 @@ bool TextDecoder::Decode(std::string_view bytes, std::string& utf8) {
 bool TextDecoder::DecodeNamed(std::string_view charset, std::string_view bytes, std::string& utf8) {
   const std::string name = Normalised(charset);
   if (name == "UTF8" || name == "USASCII" || name == "ASCII") {
-    Decode(bytes, utf8);
+    utf8.assign(bytes);  // as declared: what is not UTF-8 in it is told when it is stored
     return true;
   }
   if (name == "ISO88591" || name == "LATIN1") {
