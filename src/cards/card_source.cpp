@@ -179,6 +179,16 @@ Column ColumnOf(std::string_view header) {
       return c;
     }
   }
+  // The group after the part, as Apple's address book writes it: "Street (Home)", "ZIP (Work)".
+  for (std::string_view group : {" home", " business", " work", " other"}) {
+    if (h.size() <= group.size() || h.compare(h.size() - group.size(), group.size(), group) != 0) continue;
+    c.role = AddressPart(std::string_view(h).substr(0, h.size() - group.size()));
+    if (c.role != Role::None) {
+      c.group = std::string(group.substr(1));
+      if (c.group == "work") c.group = "business";
+      return c;
+    }
+  }
   c.role = AddressPart(h);
   return c;
 }
@@ -666,7 +676,8 @@ const char* KnownCsvHeadersText() {
          "    them Home Fax, Business Fax, Fax Number, Pager, Pager Number\n"
          "  addresses: Address N - Street, City, PO Box, Extended Address, Region, Postal Code, Country,\n"
          "    Formatted; Home/Business/Work/Other Street (2, 3), City, State, Postal Code, ZipCode,\n"
-         "    Country/Region; Home Address and Work Address (the street), Home Address 2; and without a\n"
+         "    Country/Region; Street (Home), ZIP (Work) and the like; Home Address and Work Address (the\n"
+         "    street), Home Address 2; and without a\n"
          "    group: Street, City, State, Region, Province, Postal Code, Zip, Country\n"
          "  notes: Notes, Note; e-mail: E-mail Address, E-mail N - Value, Primary Email, Email\n"
          "and the card fields by their names. --map \"Header=FIELD\" places any other column.\n";

@@ -130,24 +130,40 @@ TEST_F(CommandsTest, DupsWithoutDuplicatesSaysSoByItsStatus) {
   EXPECT_EQ(r.out, "");
 }
 
+// A card equal to a stored one is skipped; of the file's own records only those equal in the file
+// are: NEW,ONE and new,one are two records that came to equal cards, so both are stored. Every skip
+// is named with its line and why, and importing the same file again adds nothing.
 TEST_F(CommandsTest, ImportSkipsCardsEqualToStoredOnesOrToEarlierOnesAndADryRunStoresNothing) {
   const std::string csv =
-      "HEADING1,HEADING2,PHONE1\r\nsnow,cy,\r\nsmith,al,555-0000\r\nNEW,ONE,\r\nnew,one,\r\nNEW,TWO,\r\n";
+      "HEADING1,HEADING2,PHONE1\r\nsnow,cy,\r\nsmith,al,555-0000\r\nNEW,ONE,\r\nnew,one,\r\nNEW,TWO,\r\n"
+      "NEW,TWO,\r\n";
+  const std::string skips =
+      "(standard input):2: card 1: \"SNOW, CY\" skipped: equal to a card already in " + File() + "\n"
+      "(standard input):3: card 2: \"SMITH, AL\" skipped: equal to a card already in " + File() + "\n"
+      "(standard input):7: card 6: \"NEW, TWO\" skipped: the same record as card 5 (line 6)\n";
   CommandResult r = Cards({"import", "--dry-run", "-"}, csv);
   EXPECT_EQ(r.status, kExitOk) << r.err;
   EXPECT_EQ(r.out,
             "Last Name             First Name            Street Address        City                  State  Zip         "
-            "Comments              Phone# 1        Phone# 2\nNEW                   ONE\nNEW                   TWO\n");
-  EXPECT_EQ(r.err,
-            "corvane-cards: would import 2 cards from (standard input); 3 duplicates would be skipped; "
-            "nothing was stored (dry run)\n");
+            "Comments              Phone# 1        Phone# 2\nNEW                   ONE\nNEW                   ONE\n"
+            "NEW                   TWO\n");
+  EXPECT_EQ(r.err, skips +
+                       "corvane-cards: would import 3 cards from (standard input); 3 duplicates would be skipped; "
+                       "nothing was stored (dry run)\n");
   EXPECT_EQ(Stored().size(), 4u);
   r = Cards({"import", "-"}, csv);
   EXPECT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_EQ(r.err, "corvane-cards: imported 2 cards from (standard input); 3 duplicates skipped\n");
-  EXPECT_EQ(Stored().size(), 6u);
+  EXPECT_EQ(r.err, skips + "corvane-cards: imported 3 cards from (standard input); 3 duplicates skipped\n");
+  EXPECT_EQ(Stored().size(), 7u);
   EXPECT_EQ(Stored()[4], Card({"NEW", "ONE"}));
-  EXPECT_EQ(Stored()[5], Card({"NEW", "TWO"}));
+  EXPECT_EQ(Stored()[5], Card({"NEW", "ONE"}));
+  EXPECT_EQ(Stored()[6], Card({"NEW", "TWO"}));
+  // The same file again: every card is a stored card's equal (or a record seen before).
+  r = Cards({"import", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("corvane-cards: imported 0 cards from (standard input); 6 duplicates skipped\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Stored().size(), 7u);
 }
 
 TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
@@ -161,15 +177,19 @@ TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
   EXPECT_EQ(Stored().size(), 4u);
 }
 
-// Found by fuzzing the CSV reader: a record after a lone CR, which ends a record but no line, was
-// said to begin on line 0.
+// Found by fuzzing the CSV reader: a record after a lone CR was said to begin on line 0. A lone CR
+// ends a line as it ends a record (as CR CR LF does, once).
 TEST_F(CommandsTest, ACsvRecordAfterALoneCrIsToldAtItsOwnLine) {
   const CommandResult r = Cards({"import", "--dry-run", "-"}, "HEADING1\nSHORT\r" + std::string(25, 'A') + "\n");
   EXPECT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_NE(r.err.find("(standard input):2: card 2: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(standard input):3: card 2: "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(":0:"), std::string::npos) << r.err;
+  const CommandResult crcrlf =
+      Cards({"import", "--dry-run", "-"}, "HEADING1\r\r\nSHORT\r\r\n" + std::string(25, 'A') + "\r\r\n");
+  EXPECT_NE(crcrlf.err.find("(standard input):3: card 2: "), std::string::npos) << crcrlf.err;
   const CommandResult cut = Cards({"import", "-"}, "HEADING1\nSHORT\r\"cut short");
-  EXPECT_NE(cut.err.find("(standard input):2:"), std::string::npos) << cut.err;
+  EXPECT_EQ(cut.status, kExitInput);
+  EXPECT_NE(cut.err.find("(standard input):3:"), std::string::npos) << cut.err;
   EXPECT_EQ(cut.err.find(":0:"), std::string::npos) << cut.err;
 }
 
@@ -195,7 +215,8 @@ TEST_F(CommandsTest, TheExitStatusesOfWhatCannotBeDone) {
   } cases[] = {
       {{"find", "phone", "5"}, kExitUsage, "corvane-cards: no field is called \"phone\"\nTry 'corvane-cards find --help'.\n"},
       {{"export", "--format", "text"}, kExitUsage,
-       "corvane-cards: --format: csv, vcard, vcard4 or vcard3, not \"text\"\nTry 'corvane-cards export --help'.\n"},
+       "corvane-cards: --format: csv, csv-google, csv-outlook, vcard, vcard4 or vcard3, not \"text\"\n"
+       "Try 'corvane-cards export --help'.\n"},
       {{"import"}, kExitUsage, "corvane-cards: FILE is required\nTry 'corvane-cards import --help'.\n"},
       {{"frobnicate"}, kExitUsage,
        "corvane-cards: A subcommand is required\nTry 'corvane-cards --help'.\n"},

@@ -281,6 +281,13 @@ const FixtureCase kCsvCases[] = {
      "FILE: not kept, as no field of a card holds them: column \"Birth Day\" (1 card), column \"Birth Month\" (1 card), column \"Birth Year\" (1 card), e-mail addresses (2 cards)\n"
      "corvane-cards: imported 2 cards from FILE\n"
      },
+    {"apple.csv",
+     {Card({"IRVING", "HENRY", "7 BAY ST", "SAN FRANCISCO", "CA", "94133", "SAILING", "+14155550501", "415-555-0502"})},
+     "FILE:2: card 1: ADR country \"United States\" not kept\n"
+     "FILE:2: card 1: ADR \"1 Market St, San Francisco\" not kept (a card holds one address)\n"
+     "FILE:2: card 1: PHONE1 \"+1 415 555 0501\" stored as \"+14155550501\" (separators dropped to fit 14 characters)\n"
+     "FILE:2: card 1: TEL \"415-555-0503\" not kept (a card holds two telephone numbers)\n"
+     "corvane-cards: imported 1 card from FILE (1 changed)\n"},
     {"outlook_utf16.txt",
      {Card({"M\x81LLER", "J\x81RGEN", "", "K\x94LN", "", "", "", "0221 123456"})},
      "FILE: the file is in UTF-16LE; read as such\n"

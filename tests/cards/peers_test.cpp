@@ -40,7 +40,7 @@ TEST_F(PeersTest, AbooksVCardExportImportsWithTheExpectedCards) {
                           Card({"JONES", "ANN", "1 MAIN ST", "SPRINGFIELD", "IL", "62704", "MET AT THE FAIR, 201",
                                 "555-0101", "555-0102"}),
                           Card({"M\x81LLER", "J\x81RGEN", "HAUPTSTRA\xE1" "E 1", "K\x94LN", "", "50667", "",
-                                "+49 170 123456"}),
+                                "+491701234567"}),
                           Card({"PRINCE", "PRINCE", "", "", "", "", "", "555-0300"})}));
   EXPECT_NE(r.err.find(":8: card 1: TEL \"555-0103\" not kept (a card holds two telephone numbers)\n"), std::string::npos);
   EXPECT_NE(r.err.find(": not kept, as no field of a card holds them: EMAIL (1 card), NICKNAME (1 card)\n"),
@@ -54,7 +54,7 @@ TEST_F(PeersTest, KhardsVCardsImportWithTheExpectedCards) {
                           Card({"O'BRIEN, JR.", "ANN", "12 ELM ST; APT 3", "SALEM", "OR", "97301", "LIKES TEA; NO SUGAR,",
                                 "555-0101", "555-0199"}),
                           Card({"M\x81LLER", "J\x81RGEN", "HAUPTSTRA\xE1" "E 1", "K\x94LN", "", "50667",
-                                "GR\x81\xE1" "E AUS DER DOMSTA", "+49 170 123456"})}));
+                                "GR\x81\xE1" "E AUS DER DOMSTA", "+491701234567"})}));
 }
 
 TEST_F(PeersTest, TheInstalledAbookWritesTheFixtureAgain) {
