@@ -52,15 +52,25 @@ std::string Plural(long n, const char* one, const char* many) {
 }
 
 std::uint64_t CardHash(const CardRecord& card) {
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_64bits_reset(state);
-  for (const std::string& f : card.fields) XXH3_64bits_update(state, f.data(), f.size());
-  const std::uint64_t h = XXH3_64bits_digest(state);
-  XXH3_freeState(state);
+  char all[160];  // the nine fields, each exactly its width: 140 bytes
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < card.fields.size(); ++i) {
+    const std::size_t width = static_cast<std::size_t>(kCardFields[i].width);
+    std::memcpy(all + at, card.fields[i].data(), std::min(width, card.fields[i].size()));
+    at += width;
+  }
+  const std::uint64_t h = XXH3_64bits(all, at);
   return h == 0 ? 1 : h;
 }
 
-// Open addressing with linear probing: keys that are never 0, a table at most half full.
+// A record of the file, by 96 bits of its fingerprint, and the line of the card it gave.
+struct RecordKey {
+  std::uint64_t low = 0;
+  std::uint32_t high = 0;
+  friend bool operator==(const RecordKey&, const RecordKey&) = default;
+};
+
+// Open addressing with linear probing: keys that are never 0, a table at most three quarters full.
 template <typename Key, typename Value>
 class FlatMap {
  public:
@@ -74,7 +84,7 @@ class FlatMap {
   }
   // Adds key with value unless it is there.
   void Add(const Key& key, const Value& value) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
     for (std::size_t i = Start(key);; i = (i + 1) & mask_) {
       if (slots_[i].key == key) return;
       if (slots_[i].key == Key{}) {
@@ -91,7 +101,7 @@ class FlatMap {
     Value value{};
   };
   static std::uint64_t HashOf(std::uint64_t k) { return k * 0x9E3779B97F4A7C15ULL; }
-  static std::uint64_t HashOf(const Fingerprint& f) { return f.low ^ (f.high * 0x9E3779B97F4A7C15ULL); }
+  static std::uint64_t HashOf(const RecordKey& f) { return f.low ^ (f.high * 0x9E3779B97F4A7C15ULL); }
   std::size_t Start(const Key& key) const { return static_cast<std::size_t>(HashOf(key) >> 20) & mask_; }
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
@@ -106,15 +116,12 @@ class FlatMap {
   std::size_t mask_ = 0, size_ = 0;
 };
 
-Fingerprint NonZero(Fingerprint f) {
-  if (f == Fingerprint{}) f.low = 1;
-  return f;
+RecordKey KeyOf(const Fingerprint& f) {
+  RecordKey key{f.low, static_cast<std::uint32_t>(f.high)};
+  if (key == RecordKey{}) key.low = 1;
+  return key;
 }
 
-struct Seen {
-  int number = 0;
-  int line = 0;
-};
 
 class Import {
  public:
@@ -221,6 +228,7 @@ class Import {
   int LoadStored() {
     const StoreResult r = store_.WalkStored([&](CardId id, const CardRecord& card) {
       stored_.Add(CardHash(card), id);
+      anyStored_ = true;
       return true;
     });
     return r == StoreResult::Ok ? kExitOk : Failed(r);
@@ -234,6 +242,7 @@ class Import {
   // Whether a card equal to this one was stored before the import.
   StoreResult StoredBefore(const CardRecord& card, bool& found) {
     found = false;
+    if (!anyStored_) return StoreResult::Ok;
     const CardId* id = stored_.Find(CardHash(card));
     if (!id) return StoreResult::Ok;
     if (const StoreResult r = store_.Holds(*id, card, found); r != StoreResult::Ok || found) return r;
@@ -248,15 +257,14 @@ class Import {
 
   // One card that may be stored: a duplicate is skipped and named, any other card stored (or shown).
   int Take(const ImportedCard& imported, CardWriter& shown) {
-    const Fingerprint record = NonZero(imported.record);
-    if (const Seen* earlier = records_.Find(record)) {
+    const RecordKey record = KeyOf(imported.record);
+    if (const int* earlier = records_.Find(record)) {
       ++duplicates_;
       Warn(imported.line, "card " + std::to_string(imported.number) + ": " + Named(imported) +
-                              " skipped: the same record as card " + std::to_string(earlier->number) + " (line " +
-                              std::to_string(earlier->line) + ")");
+                              " skipped: the same record as the card of line " + std::to_string(*earlier));
       return kExitOk;
     }
-    records_.Add(record, Seen{imported.number, imported.line});
+    records_.Add(record, imported.line);
     bool stored = false;
     if (const StoreResult r = StoredBefore(imported.card, stored); r != StoreResult::Ok) return Failed(r);
     if (stored) {
@@ -341,7 +349,8 @@ class Import {
   CardStore store_{table_};
   bool open_ = false;
   FlatMap<std::uint64_t, CardId> stored_;  // the cards stored before the import, by their hashes
-  FlatMap<Fingerprint, Seen> records_;     // the records of the file kept so far
+  bool anyStored_ = false;
+  FlatMap<RecordKey, int> records_;        // the records of the file kept so far, with their lines
   std::map<std::string, std::size_t> kindIndex_;
   std::vector<Kind> kinds_;  // in the order they first came
   long cards_ = 0, imported_ = 0, duplicates_ = 0, left_ = 0, cutCards_ = 0, changedCards_ = 0;

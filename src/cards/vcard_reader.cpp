@@ -39,7 +39,7 @@ bool IsCardBound(const VCardProperty& p, const char* name) {
 
 }  // namespace
 
-std::string VCardProperty::Param(std::string_view paramName) const {
+std::string_view VCardProperty::Param(std::string_view paramName) const {
   for (const auto& [name, value] : params)
     if (name == paramName) return value;
   return {};
@@ -232,8 +232,8 @@ bool VCardReader::Next(VCardCard& card, std::vector<ReaderNotice>& notices) {
       }
       continue;
     }
-    const std::string encoding = AsciiUpper(property.Param("ENCODING"));
-    inBase64 = encoding == "BASE64" || encoding == "B";
+    const std::string_view encoding = property.Param("ENCODING");
+    inBase64 = SameName(encoding, "BASE64") || SameName(encoding, "B");
     if (property.name == "VERSION") {
       const std::string_view v = TrimmedView(property.value);
       fold21_ = v != "3.0" && v != "4.0";

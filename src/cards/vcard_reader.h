@@ -37,7 +37,7 @@ struct VCardProperty {
   std::size_t length = 0;  // of the whole content line in the file; value keeps at most LineReader::kKept
 
   // The first value of a parameter (names compared in capitals); empty when there is none.
-  std::string Param(std::string_view paramName) const;
+  std::string_view Param(std::string_view paramName) const;
   bool HasParam(std::string_view paramName) const;
   // Whether the TYPE parameter (or, in 2.1, a bare parameter) names this type, without regard to case.
   bool HasType(std::string_view type) const;

@@ -60,23 +60,28 @@ bool Base64(std::string_view text, std::string& out) {
 }  // namespace
 
 std::string DecodedBytes(const VCardProperty& property, std::string* problem, TextDecoder* decoder) {
+  std::string out;
+  if (property.params.empty() && decoder) {
+    // The common case, a value as it stands in UTF-8.
+    decoder->Decode(property.value, out);
+    return out;
+  }
   TextDecoder own;
   TextDecoder& text = decoder ? *decoder : own;
-  const std::string encoding = AsciiUpper(property.Param("ENCODING"));
+  const std::string_view encoding = property.Param("ENCODING");
   std::string decoded;
   std::string_view bytes = property.value;
-  if (encoding == "QUOTED-PRINTABLE") {
+  if (SameName(encoding, "QUOTED-PRINTABLE")) {
     decoded = QuotedPrintable(property.value);
     bytes = decoded;
-  } else if (encoding == "BASE64" || encoding == "B") {
+  } else if (SameName(encoding, "BASE64") || SameName(encoding, "B")) {
     if (!Base64(property.value, decoded)) {
       if (problem) *problem = "the value is not base64 as its ENCODING says; read as it stands";
       decoded = property.value;
     }
     bytes = decoded;
   }
-  std::string out;
-  const std::string charset = property.Param("CHARSET");
+  const std::string_view charset = property.Param("CHARSET");
   if (charset.empty()) {
     text.Decode(bytes, out);
   } else if (!text.DecodeNamed(charset, bytes, out) && problem) {

@@ -140,7 +140,7 @@ TEST_F(CommandsTest, ImportSkipsCardsEqualToStoredOnesOrToEarlierOnesAndADryRunS
   const std::string skips =
       "(standard input):2: card 1: \"SNOW, CY\" skipped: equal to a card already in " + File() + "\n"
       "(standard input):3: card 2: \"SMITH, AL\" skipped: equal to a card already in " + File() + "\n"
-      "(standard input):7: card 6: \"NEW, TWO\" skipped: the same record as card 5 (line 6)\n";
+      "(standard input):7: card 6: \"NEW, TWO\" skipped: the same record as the card of line 6\n";
   CommandResult r = Cards({"import", "--dry-run", "-"}, csv);
   EXPECT_EQ(r.status, kExitOk) << r.err;
   EXPECT_EQ(r.out,

@@ -149,7 +149,7 @@ const FixtureCase kVCardCases[] = {
      "FILE:3: card 1: HEADING2 \"小明\" stored as \"??\" (characters outside code page 437 as ?)\n"
      "FILE:9: card 2: HEADING1 \"李\" stored as \"?\" (characters outside code page 437 as ?)\n"
      "FILE:9: card 2: HEADING2 \"大伟\" stored as \"??\" (characters outside code page 437 as ?)\n"
-     "FILE:18: card 4: \"SMITH, ANN\" skipped: the same record as card 3 (line 13)\n"
+     "FILE:18: card 4: \"SMITH, ANN\" skipped: the same record as the card of line 13\n"
      "FILE:25: card 5: HEADING1 \"Featherstonehaugh-Smith\" stored as \"FEATHERSTONEHAUGH-SM\" (cut to 20 characters)\n"
      "FILE:29: card 6: HEADING1 \"Featherstonehaugh-Smythe\" stored as \"FEATHERSTONEHAUGH-SM\" (cut to 20 characters)\n"
      "FILE: not kept, as no field of a card holds them: EMAIL (2 cards)\n"
