@@ -166,6 +166,30 @@ TEST_F(CommandsTest, ImportSkipsCardsEqualToStoredOnesOrToEarlierOnesAndADryRunS
   EXPECT_EQ(Stored().size(), 7u);
 }
 
+// The stored cards are looked for by their fields' hashes, not through the last names: a duplicate
+// among thousands of cards of one name is found, skipped and named as any other, and a card that
+// differs from all of them in one field is stored.
+TEST_F(CommandsTest, ADuplicateAmongThousandsOfCardsOfItsNameIsSkippedAndNamed) {
+  {
+    OpenedStore s;
+    ASSERT_EQ(OpenCardFile(s.store, nullptr, File()), StoreResult::Ok);
+    ASSERT_EQ(s.store.BeginTransaction(), StoreResult::Ok);
+    for (int i = 0; i < 5000; ++i)
+      ASSERT_EQ(s.store.Insert(Card({"SMITH", "FIRST" + std::to_string(i % 300), "", "", "", "", "",
+                                     "555-" + std::to_string(10000 + i)})),
+                StoreResult::Ok);
+    ASSERT_EQ(s.store.Commit(), StoreResult::Ok);
+  }
+  const std::string csv = "HEADING1,HEADING2,PHONE1\r\nSmith,First17,555-13317\r\nSmith,First17,555-13318\r\n";
+  const CommandResult r = Cards({"import", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "(standard input):2: card 1: \"SMITH, FIRST17\" skipped: equal to a card already in " + File() +
+                       "\ncorvane-cards: imported 1 card from (standard input); 1 duplicate skipped\n");
+  const std::vector<CardRecord> stored = Stored();
+  ASSERT_EQ(stored.size(), 4u + 5000u + 1u);  // those of SetUp, the thousands, the new one
+  EXPECT_EQ(stored.back(), Card({"SMITH", "FIRST17", "", "", "", "", "", "555-13318"}));
+}
+
 TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
   std::string csv = "HEADING1\r\n";
   for (int i = 0; i < 500; ++i) csv += "CARD" + std::to_string(i) + "\r\n";
