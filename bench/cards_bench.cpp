@@ -178,6 +178,8 @@ Ran RunCommand(const std::vector<std::string>& args) {
   return RunProcess(all);
 }
 
+void MakeCardFile(const std::string& file, bool realistic, std::int64_t first, std::int64_t n);
+
 const char* const kIndexSql[] = {
     "CREATE INDEX \"Names\" ON \"Name\" (\"HEADING1\")",   "CREATE INDEX \"Names2\" ON \"Name\" (\"HEADING2\")",
     "CREATE INDEX \"Street\" ON \"Name\" (\"ADDRESS\")",   "CREATE INDEX \"Town\" ON \"Name\" (\"CITY\")",
@@ -195,12 +197,29 @@ void MakeSchema(const std::string& file, bool indexes) {
   if (r != StoreResult::Ok) std::abort();
 }
 
+// Runs work in a child process, so that this one stays small: a child's peak memory counts this
+// one's too, as the two share their memory until the child starts its program.
+void InChild(const std::function<void()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    _exit(0);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+}
+
 // A card file of cards [first, first + n), made once straight through the engine (in one
 // transaction, the indexes after the rows) and renamed when done, so a file of this name is whole.
 std::string CardFile(bool realistic, std::int64_t first, std::int64_t n) {
   const std::string file = BenchDir() + "/companion-" + KindName(realistic) + "-" + std::to_string(first) + "-" +
                            std::to_string(n) + ".dat";
   if (std::filesystem::exists(file)) return file;
+  InChild([&] { MakeCardFile(file, realistic, first, n); });
+  return file;
+}
+
+void MakeCardFile(const std::string& file, bool realistic, std::int64_t first, std::int64_t n) {
   const std::string making = file + ".making";
   MakeSchema(making, false);
   sqlite3* db = nullptr;
@@ -219,7 +238,6 @@ std::string CardFile(bool realistic, std::int64_t first, std::int64_t n) {
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   std::filesystem::rename(making, file);
-  return file;
 }
 
 // The file an import starts from: none (an empty file), or a copy of the filled one.
