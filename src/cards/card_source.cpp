@@ -239,7 +239,7 @@ class CsvSource final : public CardSource {
           col.role == Role::AddressKind)
         continue;
       std::string value = Decoded(i);
-      if (record_.lengths[i] > record_.values[i].size()) value.resize(LineReader::kKept);
+      if (record_.lengths[i] > record_.values[i].size()) value = WithWholeLength(std::move(value), record_.lengths[i]);
       const int line = record_.line;
       switch (col.role) {
         case Role::Field: PutField(contact, addresses, col.field, value, line); break;

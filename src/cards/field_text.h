@@ -54,6 +54,10 @@ std::string ShownText(std::string_view utf8);
 // kept only in part (length: its whole length).
 std::string Preview(std::string_view utf8, std::size_t length);
 inline std::string Preview(std::string_view utf8) { return Preview(utf8, utf8.size()); }
+// A value that the reader kept only the start of: the kept bytes, then a mark with the whole
+// length, which ConvertValue and Preview understand (the value is stored cut, and shown with its
+// whole length) and nothing else ever sees.
+std::string WithWholeLength(std::string kept, std::size_t length);
 // A count with its thousands marked: "3,412".
 std::string Counted(std::size_t n);
 

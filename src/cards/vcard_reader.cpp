@@ -240,6 +240,7 @@ bool VCardReader::Next(VCardCard& card, std::vector<ReaderNotice>& notices) {
     }
     property.line = line.number;
     property.length = line.length;
+    property.valueLength = property.value.size() + (line.length - line.text.size());
     card.properties.push_back(std::move(property));
   }
   if (inCard) {

@@ -35,6 +35,7 @@ struct VCardProperty {
   std::vector<std::pair<std::string, std::string>> params;  // names in capitals; values as written
   std::string value;
   std::size_t length = 0;  // of the whole content line in the file; value keeps at most LineReader::kKept
+  std::size_t valueLength = 0;  // of the whole value
 
   // The first value of a parameter (names compared in capitals); empty when there is none.
   std::string_view Param(std::string_view paramName) const;

@@ -59,7 +59,8 @@ bool Base64(std::string_view text, std::string& out) {
 
 }  // namespace
 
-std::string DecodedBytes(const VCardProperty& property, std::string* problem, TextDecoder* decoder) {
+// The value decoded, as far as it was kept.
+static std::string DecodedStart(const VCardProperty& property, std::string* problem, TextDecoder* decoder) {
   std::string out;
   if (property.params.empty() && decoder) {
     // The common case, a value as it stands in UTF-8.
@@ -87,6 +88,13 @@ std::string DecodedBytes(const VCardProperty& property, std::string* problem, Te
   } else if (!text.DecodeNamed(charset, bytes, out) && problem) {
     *problem = "CHARSET " + ShownText(charset) + " is not known; read as UTF-8";
   }
+  return out;
+}
+
+std::string DecodedBytes(const VCardProperty& property, std::string* problem, TextDecoder* decoder) {
+  std::string out = DecodedStart(property, problem, decoder);
+  // A value kept only in part is stored cut and shown with its whole length.
+  if (property.valueLength > property.value.size()) out = WithWholeLength(std::move(out), property.valueLength);
   return out;
 }
 

@@ -1,6 +1,8 @@
 // The subcommands on a card file, run in this process: the look-up's prefix rule for find and
 // delete, delete's confirmation, duplicates, export orders, import's duplicates and dry run, and
 // the exit statuses scripts rely on.
+#include <algorithm>
+
 #include "cards/card_writers.h"
 #include "cards_test_support.h"
 
@@ -188,6 +190,45 @@ TEST_F(CommandsTest, ADuplicateAmongThousandsOfCardsOfItsNameIsSkippedAndNamed) 
   const std::vector<CardRecord> stored = Stored();
   ASSERT_EQ(stored.size(), 4u + 5000u + 1u);  // those of SetUp, the thousands, the new one
   EXPECT_EQ(stored.back(), Card({"SMITH", "FIRST17", "", "", "", "", "", "555-13318"}));
+}
+
+// What the user is told: a kind of note that many cards have is shown for the first five and then
+// summed up (--verbose shows each); a huge value is shown cut, with its length; a file of cards
+// none of which could be stored ends with a status that says so.
+TEST_F(CommandsTest, ManyNotesOfAKindAreSummedUpHugeValuesShownCutAndNoCardStoredIsAFailure) {
+  std::string csv = "HEADING1\r\n";
+  for (int i = 0; i < 8; ++i) csv += "A VERY LONG LAST NAME " + std::to_string(i) + "\r\n";
+  CommandResult r = Cards({"import", "--dry-run", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  std::string shown;
+  for (int i = 0; i < 5; ++i)
+    shown += "(standard input):" + std::to_string(i + 2) + ": card " + std::to_string(i + 1) +
+             ": HEADING1 \"A VERY LONG LAST NAME " + std::to_string(i) +
+             "\" stored as \"A VERY LONG LAST NAM\" (cut to 20 characters)\n";
+  EXPECT_EQ(r.err, shown +
+                       "(standard input): 8 cards had a value cut to fit its field (the first 5 are shown above; "
+                       "--verbose shows each)\n"
+                       "corvane-cards: would import 8 cards from (standard input) (8 with a value cut); nothing was "
+                       "stored (dry run)\n");
+  r = Cards({"import", "--dry-run", "--verbose", "-"}, csv);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 9) << r.err;
+  EXPECT_EQ(r.err.find("summed"), std::string::npos);
+
+  const std::string huge(3'000'000, 'x');
+  r = Cards({"import", "--dry-run", "-"}, "HEADING1,COMMENTS\r\nSMITH,\"" + huge + "\"\r\n");
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_NE(r.err.find("COMMENTS \"" + std::string(60, 'x') + "... (3,000,000 bytes)\" stored as \"" +
+                       std::string(20, 'X') + "\" (cut to 20 characters)\n"),
+            std::string::npos)
+      << r.err.substr(0, 300);
+  EXPECT_LT(r.err.size(), 500u);
+
+  r = Cards({"import", "-"}, "HEADING1,Birthday\r\n,1970-01-01\r\n,1980-02-02\r\n");
+  EXPECT_EQ(r.status, kExitInput) << r.err;
+  EXPECT_NE(r.err.find("corvane-cards: imported 0 cards from (standard input); 2 cards not imported (see above)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Stored().size(), 4u);
 }
 
 TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
