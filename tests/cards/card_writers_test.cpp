@@ -17,6 +17,21 @@ TEST(CsvWriter, QuotesOnlyValuesWithACommaOrAQuoteAndEndsRecordsWithCrLf) {
             "\"O'NEIL, JR.\",\"SAID \"\"HI\"\"\", LEADING,SEMI;COLON,IL,,BACK\\SLASH,555-0101,\r\n");
 }
 
+TEST(CsvWriter, GooglesAndOutlooksHeadersWithTheFieldsInTheirColumns) {
+  const CardRecord card = Card({"SMITH", "ANN", "1 MAIN ST", "SALEM", "OR", "97301", "FRIEND", "555-0101", "555-0102"});
+  std::string google, outlook;
+  AppendCsvHeader(google, CardFormat::CsvGoogle);
+  AppendCsvCard(google, card, CardFormat::CsvGoogle);
+  AppendCsvHeader(outlook, CardFormat::CsvOutlook);
+  AppendCsvCard(outlook, card, CardFormat::CsvOutlook);
+  EXPECT_EQ(google,
+            "First Name,Last Name,Phone 1 - Value,Phone 2 - Value,Address 1 - Street,Address 1 - City,"
+            "Address 1 - Region,Address 1 - Postal Code,Notes\r\nANN,SMITH,555-0101,555-0102,1 MAIN ST,SALEM,OR,97301,FRIEND\r\n");
+  EXPECT_EQ(outlook,
+            "First Name,Last Name,Home Street,Home City,Home State,Home Postal Code,Primary Phone,Other Phone,Notes\r\n"
+            "ANN,SMITH,1 MAIN ST,SALEM,OR,97301,555-0101,555-0102,FRIEND\r\n");
+}
+
 TEST(CsvWriter, ControlBytesGoOutAsTheirGlyphsSoNoRecordIsBroken) {
   std::string out;
   AppendCsvCard(out, Card({"A\nB", "\x01\x7F\xFF"}));
