@@ -3,9 +3,9 @@
 // The cards go in inside one transaction, which takes the file's write lock for as long as the
 // import runs and is committed once the whole file has been read; an error in the file, a failed
 // write or a stop of any kind before the commit (a kill included) leaves the card file as it was.
-// Into an empty card file the nine indexes are set aside for the rows and made after them, inside
-// the same transaction (the engine builds an index from sorted rows several times faster than it
-// keeps one up to date row by row).
+// Into an empty card file, and into a filled one when the import is large beside it, the nine
+// indexes are set aside for the rows and made after them, inside the same transaction (the engine
+// builds an index from sorted rows several times faster than it keeps one up to date row by row).
 //
 // Duplicates: a card whose record is the same as an earlier record of the file (equal as the file
 // holds it, whatever cards they came to) is skipped; so is a card whose nine fields equal a card
@@ -19,6 +19,7 @@
 // not kept"), unless --verbose. With --dry-run nothing is written: the cards that would be stored
 // are shown.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -152,7 +153,7 @@ class Import {
         return kExitUsage;
       }
     }
-    if (int status = OpenStore()) return status;
+    if (int status = OpenStore(input.fd)) return status;
     const InputKind kind = options_.kind ? *options_.kind : DetectKind(lines);
     if (!lines.Encoding().empty()) io_.err.Write(name_ + ": the file is in " + lines.Encoding() + "; read as such\n");
     auto source = MakeCardSource(kind, lines, sourceOptions);
@@ -202,7 +203,7 @@ class Import {
   }
 
  private:
-  int OpenStore() {
+  int OpenStore(int input) {
     if (options_.dryRun) {
       // Nothing is written: a card file that is not there yet only means no card is a duplicate.
       if (::access(options_.file.c_str(), F_OK) != 0) return kExitOk;
@@ -216,12 +217,19 @@ class Import {
       return StoreFailure(r, store_, options_.file, "nothing imported", io_.err);
     bool empty = false;
     if (const StoreResult r = store_.IsEmpty(empty); r != StoreResult::Ok) return Failed(r);
-    if (empty) {
-      // Nothing stored to compare with; the indexes are made after the rows.
+    if (!empty)
+      if (int status = LoadStored()) return status;
+    // The nine indexes are made after the cards when that is the quicker way: always into an empty
+    // file, and into a filled one when the file to import is large beside it (making an index
+    // costs about a fifth of keeping it up to date card by card, per card). The cards a file holds
+    // are told by its size, at the most a card in 250 bytes (a vCard with all nine fields).
+    struct stat st {};
+    const long incoming = ::fstat(input, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size / 250) : 0;
+    if (empty || incoming * 4 >= storedCards_) {
       if (const StoreResult r = store_.SetAsideIndexes(); r != StoreResult::Ok) return Failed(r);
-      return kExitOk;
+      indexesAside_ = true;
     }
-    return LoadStored();
+    return kExitOk;
   }
 
   // The hashes of the stored cards, each with one card that has it.
@@ -229,6 +237,8 @@ class Import {
     const StoreResult r = store_.WalkStored([&](CardId id, const CardRecord& card) {
       stored_.Add(CardHash(card), id);
       anyStored_ = true;
+      ++storedCards_;
+      lastStored_ = std::max(lastStored_, id);
       return true;
     });
     return r == StoreResult::Ok ? kExitOk : Failed(r);
@@ -246,8 +256,13 @@ class Import {
     const CardId* id = stored_.Find(CardHash(card));
     if (!id) return StoreResult::Ok;
     if (const StoreResult r = store_.Holds(*id, card, found); r != StoreResult::Ok || found) return r;
-    // Another card with the same hash: ask the file itself.
-    return store_.Contains(card, found);
+    // Another card with the same hash (one in 2^64): ask the file itself, through its indexes, or
+    // without them, card by card, while they are set aside.
+    if (!indexesAside_) return store_.Contains(card, found);
+    return store_.WalkStored([&](CardId other, const CardRecord& stored) {
+      found = other <= lastStored_ && stored == card;
+      return !found;
+    });
   }
 
   std::string Named(const ImportedCard& c) const {
@@ -350,6 +365,9 @@ class Import {
   bool open_ = false;
   FlatMap<std::uint64_t, CardId> stored_;  // the cards stored before the import, by their hashes
   bool anyStored_ = false;
+  long storedCards_ = 0;
+  CardId lastStored_ = 0;     // the last card stored before the import (later ones are its own)
+  bool indexesAside_ = false;
   FlatMap<RecordKey, int> records_;        // the records of the file kept so far, with their lines
   std::map<std::string, std::size_t> kindIndex_;
   std::vector<Kind> kinds_;  // in the order they first came

@@ -632,7 +632,8 @@ struct TableStore::Impl {
   }
 
   // Whether the file's pages need more room than the cache gives them.
-  bool TableLargerThanCache() {
+  bool TableLargerThanCache() { return FileLargerThan(32 * 1024 * 1024); }
+  bool FileLargerThan(std::int64_t bytes) {
     std::int64_t pageCount = 0, pageSize = 0;
     for (auto [pragma, out] : {std::pair{"PRAGMA page_count", &pageCount}, std::pair{"PRAGMA page_size", &pageSize}}) {
       Statement s = Prepare(pragma);
@@ -641,7 +642,7 @@ struct TableStore::Impl {
       if (u.Step() != SQLITE_ROW) return false;
       *out = u.ColumnInt(0);
     }
-    return pageCount * pageSize > 32 * 1024 * 1024;
+    return pageCount * pageSize > bytes;
   }
 
   // --- the read lease ------------------------------------------------------------------------------
@@ -1283,9 +1284,6 @@ TableResult TableStore::SetAsideIndexes() {
   if (!m.db) return TableResult::NotOpen;
   if (m.readOnly) return TableResult::ReadOnly;
   if (!m.inTransaction || !m.asideIndexes.empty()) return TableResult::Failed;
-  bool empty = false;
-  if (TableResult r = IsEmpty(empty); r != TableResult::Ok) return r;
-  if (!empty) return TableResult::Failed;
   m.StopWalk();
   std::vector<std::pair<std::string, std::string>> indexes;
   {
@@ -1304,9 +1302,9 @@ TableResult TableStore::SetAsideIndexes() {
     m.asideIndexes.emplace_back(name, sql);
   }
   // Rows appended to a table without indexes are written once each: a small cache holds them as
-  // well as a large one. The indexes are then sorted in runs that fit that cache, on several
-  // threads, and merged: measured at a million cards, half the time (8 s against 17 s for the
-  // nine) and a sixth of the memory of one sort in a cache that holds it all.
+  // well as a large one. The indexes are then sorted on several threads, in runs that fit that
+  // cache when the rows are many (measured at a million cards: 8 s against 17 s for the nine, in a
+  // sixth of the memory of one sort in a cache that holds it all), else in the transaction's.
   m.Exec(kBulkSettings);
   return TableResult::Ok;
 }
@@ -1316,6 +1314,9 @@ TableResult TableStore::RestoreIndexes() {
   if (!m.db) return TableResult::NotOpen;
   if (!m.inTransaction) return TableResult::Failed;
   const bool any = !m.asideIndexes.empty();
+  // Rows that fit in the transaction's cache are sorted there, in one run each; more are sorted in
+  // small runs on several threads and merged (at a million cards half the time of one large run).
+  if (any && !m.FileLargerThan(64 * 1024 * 1024)) m.Exec("PRAGMA cache_size = " + std::to_string(kTransactionCacheKib));
   while (!m.asideIndexes.empty()) {
     const int rc = m.Exec(m.asideIndexes.front().second);
     if (rc != SQLITE_OK) return WriteResult(rc);

@@ -133,12 +133,11 @@ class TableStore {
   // through the index: one descent, then the run of rows that share its column's value.
   TableResult Contains(std::string_view index, std::span<const std::string> values, bool& found);
 
-  // Bulk loading, for an import into an empty table: inside an open transaction, SetAsideIndexes
-  // drops the table's indexes (keeping their definitions) so that rows go in at the engine's
-  // speed, and RestoreIndexes makes them again, exactly as they were, after the rows; both are part
-  // of the transaction, so a rollback or a stop of any kind before Commit leaves the indexes as
-  // they were. Only when the table holds no row (Failed otherwise, and nothing changes). Moves and
-  // seeks must wait for RestoreIndexes.
+  // Bulk loading, for an import of many rows: inside an open transaction, SetAsideIndexes drops
+  // the table's indexes (keeping their definitions) so that rows go in at the engine's speed, and
+  // RestoreIndexes (or Commit) makes them again, exactly as they were, over all the rows; both are
+  // part of the transaction, so a rollback or a stop of any kind before Commit leaves the indexes
+  // as they were. Moves, seeks and Contains must wait for RestoreIndexes.
   TableResult SetAsideIndexes();
   TableResult RestoreIndexes();
   // Whether the table holds no row, as this connection sees it.

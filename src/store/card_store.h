@@ -115,9 +115,9 @@ class CardStore {
   // Whether the card with this id has exactly these nine fields.
   StoreResult Holds(CardId id, const CardRecord& card, bool& holds);
   StoreResult IsEmpty(bool& empty);
-  // An import into an empty card file: inside the transaction, the nine indexes are set aside while
-  // the cards go in, and made again by RestoreIndexes (or by Commit) after them; a rollback or a
-  // stop before Commit leaves them as they were. Failed when the file holds cards.
+  // An import of many cards: inside the transaction, the nine indexes are set aside while the cards
+  // go in, and made again by RestoreIndexes (or by Commit) over all the cards; a rollback or a stop
+  // before Commit leaves them as they were. Contains must wait for RestoreIndexes.
   StoreResult SetAsideIndexes();
   StoreResult RestoreIndexes();
   // Visits the cards in the order of one of the nine indexes from the first whose field is at

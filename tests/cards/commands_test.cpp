@@ -231,6 +231,26 @@ TEST_F(CommandsTest, ManyNotesOfAKindAreSummedUpHugeValuesShownCutAndNoCardStore
   EXPECT_EQ(Stored().size(), 4u);
 }
 
+// An import large beside the file it goes into sets the nine indexes aside and makes them again
+// over all the cards: the stored cards' duplicates are still skipped, and every index finds the
+// old cards and the new.
+TEST_F(CommandsTest, AnImportLargeBesideTheFileMakesTheIndexesAgainAndStillSkipsStoredCards) {
+  std::string csv = "HEADING1,HEADING2,PHONE1\r\nSMITH,AL,555-0000\r\n";
+  for (int i = 0; i < 3000; ++i) csv += "NEW" + std::to_string(i) + ",ONE,555-" + std::to_string(i) + "\r\n";
+  const CommandResult r = Cards({"import", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("(standard input):2: card 1: \"SMITH, AL\" skipped: equal to a card already in "), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("imported 3,000 cards from (standard input); 1 duplicate skipped\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Found({"find", "last", "smith "}), (std::vector<std::string>{"SMITH", "SMITH"}));
+  EXPECT_EQ(Found({"find", "Ph1", "555-2999"}), (std::vector<std::string>{"NEW2999"}));
+  EXPECT_EQ(Found({"find", "first", "cy"}), (std::vector<std::string>{"SNOW"}));
+  OpenedStore s;
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, File()), StoreResult::Ok);
+  EXPECT_EQ(s.table.IntegrityCheck(), "ok");
+  EXPECT_EQ(s.store.CardCount(), 3004);
+}
+
 TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
   std::string csv = "HEADING1\r\n";
   for (int i = 0; i < 500; ++i) csv += "CARD" + std::to_string(i) + "\r\n";
