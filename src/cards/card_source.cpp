@@ -677,8 +677,8 @@ const char* KnownCsvHeadersText() {
          "  addresses: Address N - Street, City, PO Box, Extended Address, Region, Postal Code, Country,\n"
          "    Formatted; Home/Business/Work/Other Street (2, 3), City, State, Postal Code, ZipCode,\n"
          "    Country/Region; Street (Home), ZIP (Work) and the like; Home Address and Work Address (the\n"
-         "    street), Home Address 2; and without a\n"
-         "    group: Street, City, State, Region, Province, Postal Code, Zip, Country\n"
+         "    street), Home Address 2; and without a group: Street, City, State, Region, Province,\n"
+         "    Postal Code, Zip, Country\n"
          "  notes: Notes, Note; e-mail: E-mail Address, E-mail N - Value, Primary Email, Email\n"
          "and the card fields by their names. --map \"Header=FIELD\" places any other column.\n";
 }
