@@ -60,6 +60,9 @@ std::string NotWrittenText(StoreResult result) {
       return "The card was NOT saved: it is no longer in the card file. Press any key.";
     case StoreResult::Busy:
       return "The card was NOT saved: another program is writing the card file. Try again. Press any key.";
+    case StoreResult::Damaged:
+      return "The card was NOT saved: the card file is damaged, and nothing more is written to it. Keep a copy "
+             "of Listings.dat and put back your last backup of it. Press any key.";
     default:
       return "The card was NOT saved: the card file could not be written (the disk may be full). Press any key.";
   }
@@ -71,9 +74,21 @@ void ReportNotWritten(Run& run, StoreResult result, int row) {
   MsgBoxUntilKey(run.sv, NotWrittenText(result), kNoticeWidth, run.sv.colourScheme);
 }
 
+// A damaged card file takes no card: the user is told before typing one, not after.
+bool RefusedAsDamaged(Run& run, int row) {
+  if (!run.store.Damaged()) return false;
+  run.pc.console.Locate(row, 1, false);
+  MsgBoxUntilKey(run.sv,
+                 "No card can be saved: the card file is damaged, and nothing more is written to it. Keep a copy "
+                 "of Listings.dat and put back your last backup of it. Press any key.",
+                 kNoticeWidth, run.sv.colourScheme);
+  return true;
+}
+
 }  // namespace
 
 void CreateCard(Run& run) {
+  if (RefusedAsDamaged(run, 10)) return;
   run.CardBuffer.Clear();  // a new card starts blank: no field of another card slips into it
   EntryForm(run.pc.console, run.CardBuffer, FormMode::Create);
   const StoreResult result = run.store.Insert(run.CardBuffer);
@@ -82,6 +97,7 @@ void CreateCard(Run& run) {
 
 void EditCard(Run& run) {
   Console& console = run.pc.console;
+  if (RefusedAsDamaged(run, 10)) return;
   if (run.store.Retrieve(run.CardBuffer) != StoreResult::Ok) {
     // Editing the card left in the buffer would write nothing and still say "File Updated".
     console.Locate(10, 1, false);

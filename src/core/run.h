@@ -22,6 +22,7 @@ struct Run {
   CardRecord CardBuffer;
   CalendarState calendar;
   MemoPadState memoPad;
+  bool damageTold = false;  // the user has been told that the card file is damaged
 };
 
 }  // namespace corvane

@@ -45,7 +45,7 @@ bool IsLetterKey(std::string_view key, char upper) {
   return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
 }
 
-enum class RunEnd { Done, PrinterFailed, JobFailed };
+enum class RunEnd { Done, PrinterFailed, JobFailed, FileDamaged };
 
 struct RunResult {
   RunEnd end = RunEnd::Done;
@@ -112,6 +112,10 @@ std::string LabelRun::PauseKey() {
 RunResult LabelRun::PrintAll() {
   store_.SetIndex("Names");
   store_.MoveFirst();
+  if (store_.Damaged()) {
+    result_.end = RunEnd::FileDamaged;
+    return result_;
+  }
   if (store_.AtEnd() || store_.Retrieve(card_) != StoreResult::Ok) return result_;  // no card, no label
   if (!PrintOne()) return result_;
   for (;;) {
@@ -120,6 +124,11 @@ RunResult LabelRun::PrintAll() {
       if (IsKey(PauseKey(), kEsc)) return result_;
     }
     store_.MoveNext();
+    // A step that met damage does not move: the run ends before the same label prints again.
+    if (store_.Damaged()) {
+      result_.end = RunEnd::FileDamaged;
+      return result_;
+    }
     if (store_.AtEnd() || store_.Retrieve(card_) != StoreResult::Ok) return result_;
     if (!PrintOne() || IsKey(key, kEsc)) return result_;
   }
