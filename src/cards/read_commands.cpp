@@ -210,7 +210,7 @@ int RunCheck(const std::string& file, CardsIo& io) {
     const std::string found = complaints.size() >= static_cast<std::size_t>(kMostComplaints)
                                   ? "at least " + std::to_string(complaints.size()) + " problems"
                                   : std::to_string(complaints.size()) + (complaints.size() == 1 ? " problem" : " problems");
-    Say(io.err, file + " is damaged (" + found + " found); " + DamagedAdvice(file));
+    Say(io.err, file + " is damaged (" + found + " found): keep a copy of it and put back your last backup of " + file);
     return kExitDamaged;
   }
   return StoreFailure(r == TableResult::Busy ? StoreResult::Busy : StoreResult::Failed, store, file,

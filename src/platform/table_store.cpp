@@ -24,10 +24,13 @@
 // header, met by any statement, marks the store damaged for good. From then on every write is
 // refused before it reaches the engine, the journal is not switched back at close and the log is
 // not checkpointed into the file, so the damaged file keeps the bytes it had when the damage was
-// found. A quick check of the whole file at open would find damage earlier, but it reads every
-// page: about 0.6 s at a million cards with the file in the page cache, and seconds from a cold
-// disk, where the open with its count takes a few milliseconds (card_store_bench). So damage is
-// found where a read or a write meets it, and `corvane-cards check` runs the full check.
+// found. A quick check of the whole file at open would find damage before anything meets it, but
+// it reads every page: about 0.6 s at a million cards with the file in the page cache, and seconds
+// from a cold disk, where the open with its count takes a few milliseconds (card_store_bench); a
+// look-up or an export would pay that every time. So reads find damage where they meet it, and the
+// quick check runs once a connection, before its first write (a card saved, an import, a delete):
+// a write may touch pages no read has met, and nothing is written into a file that fails it.
+// `corvane-cards check` runs the engine's full check.
 //
 // Reads in a lease. Each statement outside a transaction takes and drops the file's locks and
 // checks whether the file changed: a few system calls that cost more than the query itself. So
@@ -47,6 +50,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +209,19 @@ bool NeedsImmutable(sqlite3* db) {
   return (rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN;
 }
 
+// The lines of one row of the engine's check, without the heading it gives each database.
+std::vector<std::string> Complaints(const std::string& row) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from <= row.size()) {
+    const std::size_t end = std::min(row.find('\n', from), row.size());
+    std::string line = row.substr(from, end - from);
+    if (!line.empty() && !(line.starts_with("*** in database ") && line.ends_with(" ***"))) lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  return lines;
+}
+
 // A path as a file: URI, with the characters that URIs reserve escaped.
 std::string UriPath(const std::string& path) {
   std::string uri;
@@ -264,6 +281,7 @@ struct TableStore::Impl {
   bool inTransaction = false;  // BeginTransaction's, until Commit or Rollback
   bool leasing = false;  // the file is in write-ahead logging mode, where a lease holds up no writer
   bool wrote = false;    // this connection has written (or switched the journal): it puts it back
+  bool made = false;     // this connection made the file: it has nothing to check before writing
   DamageMark damage;
   bool reading = false;  // a read lease is open
   sqlite3_stmt* walk = nullptr;  // the walk's statement, stepping, or none
@@ -303,6 +321,7 @@ struct TableStore::Impl {
     at = Hit{};
     leasing = false;
     wrote = false;
+    made = false;
     count = 0;
     version = -1;
   }
@@ -458,6 +477,22 @@ struct TableStore::Impl {
     if (u.Step() != SQLITE_DONE && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
+  // The engine's quick check of every page (not of the indexes against the rows): false, and the
+  // store damaged, when it finds any fault. A check that cannot run (a busy file) passes: the
+  // write then meets the same trouble and says so.
+  bool QuickCheck() {
+    Statement check = Prepare("PRAGMA quick_check(1)");
+    if (!check) return !damage.damaged;
+    Use u(check.get(), damage);
+    const int rc = u.Step();
+    if (rc == SQLITE_ROW && u.ColumnText(0) != "ok") {
+      const auto found = Complaints(u.ColumnText(0));
+      lastError = found.empty() ? std::string("the quick check failed") : found.front();
+      damage.Seen(SQLITE_CORRUPT);
+    }
+    return !damage.damaged;
+  }
+
   // Whether the file is in write-ahead logging mode; asking writes nothing.
   bool InWriteAheadLog() {
     Statement mode = Prepare("PRAGMA journal_mode");
@@ -474,6 +509,7 @@ struct TableStore::Impl {
     if (readOnly) return TableResult::ReadOnly;
     EndRead();
     if (!wrote && !inTransaction) {
+      if (!made && !QuickCheck()) return TableResult::Damaged;
       wrote = true;
       if (!leasing) {
         Exec("PRAGMA journal_mode = WAL");
@@ -789,6 +825,7 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
               (m.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (probe.exists ? 0 : SQLITE_OPEN_CREATE));
   int rc = sqlite3_open_v2(fileName.c_str(), &m.db, flags, nullptr);
   bool created = !probe.exists;
+  m.made = created;
   if (rc == SQLITE_OK && m.readOnly && NeedsImmutable(m.db)) {
     sqlite3_close_v2(m.db);
     m.db = nullptr;
@@ -1114,8 +1151,9 @@ TableResult TableStore::CheckWhole(std::vector<std::string>& complaints, int lim
   if (!s) return m.damage.damaged ? TableResult::Damaged : ReadResult(rc);
   Use u(s.get(), m.damage);
   while ((rc = u.Step()) == SQLITE_ROW) {
-    std::string line = u.ColumnText(0);
-    if (line != "ok") complaints.push_back(std::move(line));
+    const std::string row = u.ColumnText(0);
+    if (row == "ok") continue;
+    for (std::string& line : Complaints(row)) complaints.push_back(std::move(line));
   }
   if (rc != SQLITE_DONE) {
     m.lastError = Reason(m.db, rc);
