@@ -34,4 +34,11 @@ void Printer::BeginJob(int port) { pc_.host().PrinterBeginJob(port); }
 
 void Printer::EndJob(int port) { pc_.host().PrinterEndJob(port); }
 
+PrintJobState Printer::JobState(int port) {
+  pc_.WakeSoon();
+  return pc_.host().PrinterJobState(port);
+}
+
+void Printer::AbandonJob(int port) { pc_.host().PrinterAbandonJob(port); }
+
 }  // namespace corvane
