@@ -388,15 +388,22 @@ struct TableStore::Impl {
   }
 
   // Reads the whole schema through the engine: a file that is not a database, is damaged or stays
-  // locked fails here, before anything is written.
-  int ReadSchema(bool& tableExists) {
+  // locked fails here, before anything is written. Says whether the table is there, and whether
+  // something else (a view) has its name.
+  int ReadSchema(bool& tableExists, bool& nameTaken) {
     int rc = SQLITE_OK;
     Statement all = Prepare("SELECT type, name FROM sqlite_schema", &rc);
     if (!all) return rc;
     Use u(all.get(), damage);
-    tableExists = false;
-    while ((rc = u.Step()) == SQLITE_ROW)
-      if (u.ColumnText(0) == "table" && SameName(u.ColumnText(1), table)) tableExists = true;
+    tableExists = nameTaken = false;
+    while ((rc = u.Step()) == SQLITE_ROW) {
+      if (!SameName(u.ColumnText(1), table)) continue;
+      if (u.ColumnText(0) == "table") {
+        tableExists = true;
+      } else {
+        nameTaken = true;
+      }
+    }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
 
@@ -411,9 +418,16 @@ struct TableStore::Impl {
   // Checks the table, creating it when the file lacks it and create allows; the reason when it
   // cannot be used.
   std::string EnsureTable(bool create) {
-    bool exists = false;
-    int rc = ReadSchema(exists);
+    bool exists = false, taken = false;
+    int rc = ReadSchema(exists, taken);
     if (rc != SQLITE_OK) return Reason(db, rc);
+    if (!exists && taken) {
+      // A view by that name: the engine's own complaint when it cannot even read it (which may
+      // quote the file's names: the callers escape what they show), else ours.
+      DeclaredColumns(rc);
+      if (rc != SQLITE_OK) return Reason(db, rc);
+      return "its " + table + " is not a table";
+    }
     if (!exists) {
       if (!create) return "it holds no table " + table;
       if (readOnly) return "the file is read-only and holds no table " + table;

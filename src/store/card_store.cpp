@@ -150,20 +150,25 @@ StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view 
                          const TableOpenOptions& options) {
   StoreResult r = store.OpenStore(fileName, kCardTableName, error, options);
   if (r != StoreResult::Ok || !options.create) return r;
-  // At every start but the first these fail because the index exists; that is expected.
-  for (const CardField& f : kCardFields) {
-    TableResult made = store.Table().CreateIndex(f.index, f.indexColumn, false);
-    // An index of that name must also order that field, or the look-up by the field goes wrong.
-    if (made == TableResult::Exists && store.Table().FindIndex(f.index, f.indexColumn) == TableResult::NameTaken)
-      made = TableResult::NameTaken;
-    if (made != TableResult::NameTaken && made != TableResult::Damaged) continue;
+  auto refuse = [&](TableResult why) {
     if (error) {
       *error = "cannot open " + std::string(fileName) + ": " +
-               (made == TableResult::Damaged ? "the file is damaged; " + DamagedAdvice(fileName)
-                                             : store.Table().LastError());
+               (why == TableResult::Damaged ? "the file is damaged; " + DamagedAdvice(fileName)
+                                            : store.Table().LastError());
     }
     store.CloseStore();
-    return FromTable(made);
+    return FromTable(why);
+  };
+  // Every name first, so that a file one of them cannot be used in is left as it was: an index of
+  // that name must order that field, or the look-up by the field would go wrong.
+  for (const CardField& f : kCardFields) {
+    const TableResult found = store.Table().FindIndex(f.index, f.indexColumn);
+    if (found == TableResult::NameTaken || found == TableResult::Damaged) return refuse(found);
+  }
+  // At every start but the first these fail because the index exists; that is expected.
+  for (const CardField& f : kCardFields) {
+    const TableResult made = store.Table().CreateIndex(f.index, f.indexColumn, false);
+    if (made == TableResult::NameTaken || made == TableResult::Damaged) return refuse(made);
   }
   return r;
 }
