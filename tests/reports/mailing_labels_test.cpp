@@ -371,6 +371,28 @@ TEST_P(LabelsRefusingCommandTest, IsReportedAsNotPrinted) {
 INSTANTIATE_TEST_SUITE_P(Commands, LabelsRefusingCommandTest, ::testing::Values("|false", "lp"),
                          [](const auto& info) { return std::string(info.param[0] == '|' ? "False" : "LpWithNoDestination"); });
 
+// A label run that steps into a damaged page of the last-name index ends there with the count of
+// the labels before it, never printing one label again and again.
+TEST_F(LabelsTest, ARunThatMeetsADamagedPageEndsThereAndSaysSo) {
+  AddNames(600);
+  DamageTheFileAt("NAME0300");
+  std::string notice;
+  host.Key(' ');
+  NoteScreen(notice, 60000);  // past the run: a key during it is taken by the run
+  host.Key(' ');
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(Flat(notice).find("The card file is damaged: the cards past the damage cannot be read."), std::string::npos)
+      << notice;
+  int labels = 0;
+  for (std::size_t at = host.PrinterBytes(0).find("NAME"); at != std::string::npos;
+       at = host.PrinterBytes(0).find("NAME", at + 1))
+    ++labels;
+  EXPECT_GT(labels, 0);
+  EXPECT_LT(labels, 300);
+  EXPECT_NE(Flat(notice).find(std::to_string(labels) + " label(s) were printed."), std::string::npos) << notice;
+  EXPECT_TRUE(host.ScriptDone());
+}
+
 // A FIFO that nobody reads stands for a printer that is off: the run does not hang in the open, and
 // the printer is reported not ready with nothing printed.
 TEST_F(LabelsTest, AFifoNobodyReadsIsAPrinterThatIsNotReady) {
