@@ -57,7 +57,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "platform/table_file_check.h"
 #include "platform/types.h"
@@ -267,6 +269,8 @@ struct TableStore::Impl {
 
   sqlite3* db = nullptr;
   int busyTimeoutMs = kDefaultBusyTimeoutMs;
+  std::function<void()> beforeBlocking;
+  std::chrono::steady_clock::time_point lockWaitSince;
   bool readOnly = false;
   std::string table;
   std::vector<TableColumn> columns;
@@ -294,7 +298,33 @@ struct TableStore::Impl {
   std::int64_t version = -1;
   std::string lastError;
 
-  ~Impl() { CloseDb(); }
+  ~Impl() {
+    beforeBlocking = nullptr;  // the owner of the hook may be going too
+    CloseDb();
+  }
+
+  void BeforeBlocking() {
+    if (beforeBlocking) beforeBlocking();
+  }
+
+  // The engine's timed wait for a lock another process holds (as sqlite3_busy_timeout waits: short
+  // sleeps at first, then a tenth of a second at a time, the busy timeout in all), with the hook
+  // run once before the first sleep.
+  static int WaitForLock(void* self, int count) {
+    Impl& m = *static_cast<Impl*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+      m.lockWaitSince = now;
+      m.BeforeBlocking();
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - m.lockWaitSince).count();
+    if (waited >= m.busyTimeoutMs) return 0;
+    constexpr int kSleepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = kSleepsMs[std::min<std::size_t>(static_cast<std::size_t>(count), std::size(kSleepsMs) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<std::int64_t>(step, m.busyTimeoutMs - waited)));
+    return 1;
+  }
 
   void CloseDb() {
     EndRead();
@@ -809,10 +839,12 @@ TableStore::TableStore() : impl_(std::make_unique<Impl>()) {}
 TableStore::~TableStore() = default;
 
 void TableStore::SetBusyTimeout(int ms) { impl_->busyTimeoutMs = ms; }
+void TableStore::SetBeforeBlocking(std::function<void()> hook) { impl_->beforeBlocking = std::move(hook); }
 
 TableResult TableStore::Open(const std::string& fileName, std::string_view table, std::span<const TableColumn> columns,
                              std::string* error, const TableOpenOptions& options) {
   Impl& m = *impl_;
+  m.BeforeBlocking();
   Close();
   m.damage.damaged = false;
   auto refuse = [&](const std::string& reason, TableResult result, bool created) {
@@ -846,7 +878,7 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
     rc = sqlite3_open_v2(("file:" + UriPath(fileName) + "?immutable=1").c_str(), &m.db, flags | SQLITE_OPEN_URI, nullptr);
   }
   if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
-  sqlite3_busy_timeout(m.db, m.busyTimeoutMs);
+  sqlite3_busy_handler(m.db, &Impl::WaitForLock, &m);
   // A file that could be opened for reading only (SQLite fell back) is read-only too.
   if (sqlite3_db_readonly(m.db, "main") == 1) m.readOnly = true;
   // Reads through a memory map: a page the kernel has cached costs no system call, so a seek
@@ -867,7 +899,10 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   return TableResult::Ok;
 }
 
-void TableStore::Close() { impl_->CloseDb(); }
+void TableStore::Close() {
+  if (impl_->db) impl_->BeforeBlocking();
+  impl_->CloseDb();
+}
 bool TableStore::IsOpen() const { return impl_->db != nullptr; }
 bool TableStore::ReadOnly() const { return impl_->db != nullptr && impl_->readOnly; }
 
@@ -880,6 +915,7 @@ TableResult TableStore::CreateIndex(std::string_view index, std::string_view col
   if (found == TableResult::Ok || (found == TableResult::NameTaken && m.IndexOfTable(index))) return TableResult::Exists;
   if (found != TableResult::NoSuchIndex) return found;
   if (col < 0) return TableResult::NoSuchColumn;
+  m.BeforeBlocking();
   if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + QuoteName(index) + " ON " +
                     QuoteName(m.table) + " (" + QuoteName(m.columns[static_cast<std::size_t>(col)].name) + ")";
@@ -959,6 +995,7 @@ TableResult TableStore::Retrieve(std::vector<std::string>& values) {
 TableResult TableStore::Insert(std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
+  m.BeforeBlocking();
   if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::vector<std::string> stored;
   TableResult r = m.Write(m.insertRow.get(), values, stored);
@@ -976,6 +1013,7 @@ TableResult TableStore::Update(std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (m.pos != Impl::Pos::On) return TableResult::NoCurrentRow;
+  m.BeforeBlocking();
   if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::vector<std::string> stored;
   TableResult r = m.Write(m.updateRow.get(), values, stored);
@@ -991,6 +1029,7 @@ TableResult TableStore::BeginTransaction() {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (m.inTransaction) return TableResult::Failed;
+  m.BeforeBlocking();
   if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   // IMMEDIATE takes the write lock now, so that a busy file is met before the first write rather
   // than at one of them.
@@ -1008,6 +1047,7 @@ TableResult TableStore::Commit() {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (!m.inTransaction) return TableResult::Failed;
+  m.BeforeBlocking();
   m.StopWalk();
   if (m.damage.damaged) {
     // A read inside the transaction met damage: none of its writes go into the file.
@@ -1044,6 +1084,7 @@ bool TableStore::InTransaction() const { return impl_->inTransaction; }
 TableResult TableStore::DeleteRow(std::int64_t rowid, std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
+  m.BeforeBlocking();
   if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::vector<std::string> stored;
   m.StoredValues(values, stored);
