@@ -25,11 +25,13 @@
 // refused before it reaches the engine, the journal is not switched back at close and the log is
 // not checkpointed into the file, so the damaged file keeps the bytes it had when the damage was
 // found. A quick check of the whole file at open would find damage before anything meets it, but
-// it reads every page: about 0.6 s at a million cards with the file in the page cache, and seconds
-// from a cold disk, where the open with its count takes a few milliseconds (card_store_bench); a
-// look-up or an export would pay that every time. So reads find damage where they meet it, and the
-// quick check runs once a connection, before its first write (a card saved, an import, a delete):
-// a write may touch pages no read has met, and nothing is written into a file that fails it.
+// it reads every page: measured here, 0.75 s at a million cards with the file in the page cache
+// (more from a cold disk), where the open, the nine index requests and the count take 3 ms
+// (card_store_bench: BM_QuickCheck, BM_OpenIndexesCount); every start, look-up and export would
+// pay it. So reads find damage where they meet it, and the quick check runs once a connection,
+// before its first write (a card saved, an import, a delete: 1 ms at a thousand cards, 0.8 s at a
+// million, BM_FirstWrite): a write may touch pages no read has met, and nothing is written into a
+// file that fails it.
 // `corvane-cards check` runs the engine's full check.
 //
 // Reads in a lease. Each statement outside a transaction takes and drops the file's locks and
