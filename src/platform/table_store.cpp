@@ -18,7 +18,11 @@
 // opened read-only is left in the mode it has; one left in write-ahead mode (after a crash) in a
 // read-only folder is opened as immutable. Until the first write (and always in the rollback
 // journal) reads take the file's locks statement by statement; the read lease below is only kept
-// under write-ahead logging, where it holds up no writer.
+// under write-ahead logging, where it holds up no writer (in the rollback journal a lease kept
+// while the program waits for a key would hold up every other program's write). That costs a
+// look-up's read its locks: measured here at a million cards, a seek 20 to 28 us and a move 11 to
+// 25 us, where under the log they take 2 to 10 us (card_store_bench); nothing a user can see, and
+// a walk (an export) takes its locks once for all its cards.
 //
 // Damage. Every result of the engine passes one test (IsDamage): a malformed page, schema or
 // header, met by any statement, marks the store damaged for good. From then on every write is
