@@ -1,0 +1,750 @@
+// sync: the card file and a vdir kept in step both ways.
+//
+// Model. Every card has a UID (the card store keeps it beside the card), every file of the folder
+// holds one vCard with a UID, and the card file keeps, for the folder, what each UID was at the
+// last sync: the file's name and stamp and the card as both sides then held it (the sync records).
+// Each run compares both sides with that record:
+//
+//   card            file             then
+//   new             -                a new file, named from the UID
+//   -               new              a new card with the file's UID
+//   new             new, equal       the two are paired (the card takes the file's UID)
+//   changed         as recorded      the card written into the file: only its changed fields
+//   as recorded     changed          the card made again from the file
+//   changed         changed          equal: recorded; else a conflict, left until --prefer
+//   deleted         as recorded      the file removed
+//   as recorded     removed          the card deleted
+//   deleted         changed (or the other way round): the change wins, and comes back
+//
+// "Changed" on the file's side means its card is not the recorded one: a file whose stamp is the
+// recorded one is not read at all, and one that changed only where no card field looks (an e-mail
+// address, a photo) changes no card. A card that did not change is never written back.
+//
+// Order, and what a kill at any moment leaves. The folder is written first, each file atomically
+// (sync_folder.h); then the card file in one transaction: the cards, their UIDs and the records.
+// A sync stopped after a file was written and before the transaction was committed leaves a file
+// that stands for its card with no record of it; the next run finds both sides changed and equal,
+// and records them. So nothing is lost or doubled, and the next run finishes the work.
+//
+// Both sides may change while the sync runs (the full-screen program, vdirsyncer): a file is
+// replaced or removed only if it still has the stamp it was read with, a card only if it still holds
+// what was read; whatever changed meanwhile is left for the next sync, which is said.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "cards/commands.h"
+#include "cards/field_text.h"
+#include "cards/sync_folder.h"
+#include "cards/sync_vcard.h"
+#include "platform/table_store.h"
+#include "platform/types.h"
+
+namespace corvane {
+
+namespace {
+
+// A card as one text, its nine fields side by side (140 characters): cheap to keep and compare.
+std::string Pack(const CardRecord& card) {
+  std::string packed;
+  packed.reserve(140);
+  for (const std::string& f : card.fields) packed += f;
+  return packed;
+}
+
+CardRecord Unpack(std::string_view packed) {
+  CardRecord card;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kCardFields.size(); ++i) {
+    const auto width = static_cast<std::size_t>(kCardFields[i].width);
+    card.Set(static_cast<int>(i), packed.substr(std::min(at, packed.size()), width));
+    at += width;
+  }
+  return card;
+}
+
+// --- the records -------------------------------------------------------------------------------
+
+// What the last sync saw of one UID.
+struct Kept {
+  std::string name;  // the file
+  FileStamp stamp;
+  std::string card;  // packed: the card both sides stood for
+};
+
+// A record's text: fields between tabs, every tab, line break and backslash in them escaped:
+//   1 <tab> name <tab> size <tab> modified <tab> changed <tab> inode <tab> card (UTF-8)
+std::string Escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\0': out += "\\0"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c;
+  }
+  return out;
+}
+
+std::string RecordText(const Kept& k) {
+  return "1\t" + Escape(k.name) + "\t" + std::to_string(k.stamp.size) + "\t" + std::to_string(k.stamp.modified) + "\t" +
+         std::to_string(k.stamp.changed) + "\t" + std::to_string(k.stamp.inode) + "\t" + Escape(Cp437ToUtf8(k.card));
+}
+
+bool ParseRecord(std::string_view text, Kept& k) {
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0;;) {
+    const auto tab = text.find('\t', at);
+    parts.push_back(text.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) break;
+    at = tab + 1;
+  }
+  if (parts.size() != 7 || parts[0] != "1") return false;
+  try {
+    k.name = Unescape(parts[1]);
+    k.stamp.size = std::stoll(std::string(parts[2]));
+    k.stamp.modified = std::stoll(std::string(parts[3]));
+    k.stamp.changed = std::stoll(std::string(parts[4]));
+    k.stamp.inode = std::stoull(std::string(parts[5]));
+  } catch (const std::exception&) {
+    return false;
+  }
+  k.card = Pack(Unpack(Utf8ToCp437(Unescape(parts[6]))));
+  return true;
+}
+
+// --- the two sides -----------------------------------------------------------------------------
+
+struct CardSide {
+  CardId id = 0;
+  std::string card;  // packed
+};
+
+struct FileSide {
+  std::string name;
+  FileStamp stamp;
+  bool read = false;      // bytes, document and card are there (a file as recorded is not read)
+  std::string bytes;
+  VCardDocument document;
+  std::string card;       // packed: what the file stands for
+};
+
+std::string CardName(const CardRecord& card) {
+  std::string name = FieldText(card[HEADING1]);
+  const std::string first = FieldText(card[HEADING2]);
+  if (!first.empty()) name += (name.empty() ? "" : " ") + first;
+  return name.empty() ? "(no name)" : name;
+}
+
+std::string FieldList(const std::string& a, const std::string& b) {
+  const CardRecord x = Unpack(a), y = Unpack(b);
+  std::string list;
+  for (int f = 0; f < 9; ++f)
+    if (x[f] != y[f]) list += (list.empty() ? "" : " ") + std::string(kCardFields[static_cast<std::size_t>(f)].column);
+  return list;
+}
+
+std::string Count(long n, const char* one, const char* many) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out + " " + (n == 1 ? one : many);
+}
+
+class Sync {
+ public:
+  Sync(const SyncOptions& options, CardsIo& io) : o_(options), io_(io), folder_(options.folder) {}
+
+  int Run() {
+    if (int status = Open()) return status;
+    if (int status = ReadCards()) return status;
+    if (int status = ReadFolder()) return status;
+    if (int status = Refusal()) return status;
+    Plan();
+    if (!o_.dryRun) {
+      WriteFolder();
+      if (int status = WriteCards()) return status;
+    }
+    return Finish();
+  }
+
+ private:
+  // --- reading ---
+
+  int Open() {
+    std::error_code ec;
+    const bool exists = SyncFolder::Exists(o_.folder);
+    std::filesystem::path key = exists ? std::filesystem::canonical(o_.folder, ec)
+                                       : std::filesystem::weakly_canonical(std::filesystem::absolute(o_.folder, ec), ec);
+    if (ec) key = std::filesystem::absolute(o_.folder).lexically_normal();
+    key_ = key.string();
+    if (o_.dryRun && ::access(o_.file.c_str(), F_OK) != 0) {
+      // Nothing is written: a card file that is not there yet holds no cards and no records.
+    } else {
+      if (int status = OpenCards(store_, o_.file, !o_.dryRun, io_.err)) return status;
+      open_ = true;
+      if (store_.ReadOnly() && !o_.dryRun) {
+        Say(io_.err, o_.file + " is read-only; nothing was synced");
+        return kExitCardFile;
+      }
+      if (const TableResult r = table_.ReadSyncRecords(key_, [&](std::string_view uid, std::string_view text) {
+            Kept k;
+            if (ParseRecord(text, k)) kept_.emplace(std::string(uid), std::move(k));
+            return true;
+          });
+          r != TableResult::Ok)
+        return StoreFailure(r == TableResult::Busy ? StoreResult::Busy : StoreResult::Failed, store_, o_.file,
+                            "nothing was synced", io_.err);
+    }
+    if (!exists && !kept_.empty()) {
+      Say(io_.err, "the folder " + o_.folder + " is not there, but " + Count(static_cast<long>(kept_.size()), "card was", "cards were") +
+                       " synced with it last time (a disk not mounted?); nothing was changed");
+      return kExitFolder;
+    }
+    if (!exists && o_.dryRun) return kExitOk;  // an empty folder, to be made
+    std::string error;
+    bool busy = false;
+    if (!folder_.Open(!exists, error, busy)) {
+      Say(io_.err, error + "; nothing was synced");
+      return busy ? kExitBusy : kExitFolder;
+    }
+    folderOpen_ = true;
+    if (!o_.dryRun) folder_.RemoveLeftovers();
+    return kExitOk;
+  }
+
+  int ReadCards() {
+    if (!open_) return kExitOk;
+    if (!o_.dryRun) {
+      if (const StoreResult r = store_.EnsureUids(); r != StoreResult::Ok)
+        return StoreFailure(r, store_, o_.file, "the cards could not be given UIDs; nothing was synced", io_.err);
+    }
+    long provisional = 0;
+    const StoreResult r = store_.WalkCardsWithUids("", "", [&](CardId id, std::string_view uid, const CardRecord& card) {
+      // Only a dry run meets a card without one: it stands for the UID the run would give it.
+      std::string u = uid.empty() ? "(a new UID " + std::to_string(++provisional) + ")" : std::string(uid);
+      cards_.emplace(std::move(u), CardSide{id, Pack(card)});
+      return true;
+    });
+    if (r != StoreResult::Ok) return StoreFailure(r, store_, o_.file, "the cards could not be read; nothing was synced", io_.err);
+    return kExitOk;
+  }
+
+  int ReadFolder() {
+    if (!folderOpen_) return kExitOk;
+    std::vector<FolderFile> listed;
+    std::vector<std::string> others;
+    std::string error;
+    if (!folder_.List(listed, others, error)) {
+      Say(io_.err, error + "; nothing was synced");
+      return kExitFolder;
+    }
+    filesListed_ = static_cast<long>(listed.size());
+    std::unordered_map<std::string, const std::string*> keptByName;
+    for (const auto& [uid, k] : kept_) keptByName.emplace(k.name, &uid);
+    std::map<std::string, std::vector<std::string>> namesOfUid;
+    for (FolderFile& f : listed) {
+      taken_.insert(f.name);
+      const auto known = keptByName.find(f.name);
+      if (known != keptByName.end() && kept_.at(*known->second).stamp == f.stamp) {
+        namesOfUid[*known->second].push_back(f.name);
+        files_.emplace(*known->second, FileSide{f.name, f.stamp, false, {}, {}, {}});
+        continue;
+      }
+      FileSide side{f.name, f.stamp, false, {}, {}, {}};
+      std::string problem;
+      ++filesRead_;
+      if (!folder_.Read(f.name, side.bytes, side.stamp, problem) || !side.document.Parse(side.bytes, &problem)) {
+        LeftAlone(f.name, "cannot be read as a vCard (" + problem + ")");
+        if (known != keptByName.end()) held_.insert(*known->second);
+        continue;
+      }
+      const auto card = MapCard(side.bytes);
+      if (!card) {
+        LeftAlone(f.name, "cannot be read as a vCard");
+        if (known != keptByName.end()) held_.insert(*known->second);
+        continue;
+      }
+      side.card = Pack(*card);
+      side.read = true;
+      // A file without a UID is known by its name; the UID goes into it when it is next written.
+      std::string uid = side.document.Uid();
+      if (uid.empty()) uid = f.name.substr(0, f.name.size() - 4);
+      namesOfUid[uid].push_back(f.name);
+      files_.emplace(uid, std::move(side));
+    }
+    for (const std::string& name : others) LeftAlone(name, "is not a plain file");
+    for (const auto& [uid, names] : namesOfUid) {
+      if (names.size() < 2) continue;
+      std::string list;
+      for (const std::string& n : names) list += (list.empty() ? "" : ", ") + ShownText(n);
+      Problem("the files " + list + " hold the same UID " + ShownText(uid) + "; left alone until one of them is changed");
+      filesLeft_ += static_cast<long>(names.size());
+      held_.insert(uid);
+    }
+    return kExitOk;
+  }
+
+  // A side that holds nothing but held cards at the last sync is more likely a wrong folder or a
+  // disk not mounted than a user who deleted everything.
+  int Refusal() {
+    if (kept_.empty() || o_.forceDelete) return kExitOk;
+    const std::string was = Count(static_cast<long>(kept_.size()), "card was", "cards were");
+    if (filesListed_ == 0 && !cards_.empty()) {
+      Say(io_.err, "the folder " + o_.folder + " holds no vCard, but " + was +
+                       " synced with it last time (a wrong folder, or a disk not mounted?); nothing was changed. To "
+                       "delete those cards from " + o_.file + " too, run again with --force-delete");
+      return kExitSyncRefused;
+    }
+    if (cards_.empty() && filesListed_ > 0) {
+      Say(io_.err, o_.file + " holds no card, but " + was + " synced with " + o_.folder +
+                       " last time (a wrong card file?); nothing was changed. To delete their files from the folder "
+                       "too, run again with --force-delete");
+      return kExitSyncRefused;
+    }
+    return kExitOk;
+  }
+
+  // --- deciding ---
+
+  enum class Step { NewFile, ChangeFile, RemoveFile, NewCard, ChangeCard, RemoveCard, Pair, Record, Drop };
+  struct Todo {
+    Step step;
+    std::string uid;
+    std::string pairedUid{};  // Pair: the file's UID, which the card takes
+  };
+
+  void Plan() {
+    std::vector<std::string> uids;
+    for (const auto& [uid, k] : kept_) uids.push_back(uid);
+    for (const auto& [uid, c] : cards_)
+      if (!kept_.count(uid)) uids.push_back(uid);
+    for (const auto& [uid, f] : files_)
+      if (!kept_.count(uid) && !cards_.count(uid)) uids.push_back(uid);
+    std::sort(uids.begin(), uids.end());  // the same run gives the same steps, told in the same order
+    std::vector<std::string> newCards, newFiles;
+    for (const std::string& uid : uids) {
+      if (held_.count(uid)) continue;
+      const auto k = kept_.find(uid);
+      const auto c = cards_.find(uid);
+      const auto f = files_.find(uid);
+      const bool hasK = k != kept_.end(), hasC = c != cards_.end(), hasF = f != files_.end();
+      if (!hasK) {
+        if (hasC && hasF) {
+          Both(uid, true);
+        } else if (hasC) {
+          newCards.push_back(uid);
+        } else {
+          newFiles.push_back(uid);
+        }
+        continue;
+      }
+      const bool cardChanged = hasC && c->second.card != k->second.card;
+      const bool fileChanged = hasF && f->second.read && f->second.card != k->second.card;
+      if (hasC && hasF) {
+        if (cardChanged && fileChanged) {
+          Both(uid, false);
+        } else if (cardChanged) {
+          todo_.push_back({Step::ChangeFile, uid});
+        } else if (fileChanged) {
+          todo_.push_back({Step::ChangeCard, uid});
+        } else if (!(f->second.stamp == k->second.stamp) || f->second.name != k->second.name) {
+          todo_.push_back({Step::Record, uid});  // the file changed where no card field looks
+        } else {
+          ++inStep_;
+        }
+      } else if (hasC) {
+        if (cardChanged) {
+          Notice(CardName(Unpack(c->second.card)) + ": its file " + ShownText(k->second.name) +
+                 " was removed from the folder, but the card was changed since the last sync: it is written again");
+          todo_.push_back({Step::NewFile, uid});
+        } else {
+          todo_.push_back({Step::RemoveCard, uid});
+        }
+      } else if (hasF) {
+        if (fileChanged) {
+          Notice(ShownText(f->second.name) + ": its card was deleted from " + o_.file +
+                 ", but the file was changed since the last sync: the card comes back");
+          todo_.push_back({Step::NewCard, uid});
+        } else {
+          todo_.push_back({Step::RemoveFile, uid});
+        }
+      } else {
+        todo_.push_back({Step::Drop, uid});
+      }
+    }
+    // The first sync of two sides that hold the same people: a new card and a new file that stand
+    // for the same card are one.
+    std::unordered_map<std::string, std::vector<std::string>> filesByCard;
+    for (auto it = newFiles.rbegin(); it != newFiles.rend(); ++it) filesByCard[files_.at(*it).card].push_back(*it);
+    std::set<std::string> paired;
+    for (const std::string& uid : newCards) {
+      auto same = filesByCard.find(cards_.at(uid).card);
+      if (same != filesByCard.end() && !same->second.empty()) {
+        todo_.push_back({Step::Pair, uid, same->second.back()});
+        paired.insert(same->second.back());
+        same->second.pop_back();
+      } else {
+        todo_.push_back({Step::NewFile, uid});
+      }
+    }
+    for (const std::string& uid : newFiles)
+      if (!paired.count(uid)) todo_.push_back({Step::NewCard, uid});
+  }
+
+  // A UID changed (or new) on both sides.
+  void Both(const std::string& uid, bool bothNew) {
+    const CardSide& c = cards_.at(uid);
+    FileSide& f = files_.at(uid);
+    if (c.card == f.card) {
+      todo_.push_back({Step::Record, uid});
+      return;
+    }
+    if (o_.prefer == SyncOptions::Prefer::Cards) {
+      todo_.push_back({Step::ChangeFile, uid});
+      return;
+    }
+    if (o_.prefer == SyncOptions::Prefer::Files) {
+      todo_.push_back({Step::ChangeCard, uid});
+      return;
+    }
+    ++conflicts_;
+    const CardRecord card = Unpack(c.card), file = Unpack(f.card);
+    std::string text = "conflict: " + CardName(card) + " (" + Shown(f.name) + ") was " +
+                       (bothNew ? "made" : "changed") + " in " + o_.file + " and in the folder since the last sync; both are left as they are (--prefer cards or --prefer files resolves it)";
+    for (int field = 0; field < 9; ++field) {
+      if (card[field] == file[field]) continue;
+      text += "\n  " + std::string(kCardFields[static_cast<std::size_t>(field)].column) + ": the card has \"" +
+              FieldText(card[field]) + "\", the file \"" + FieldText(file[field]) + "\"";
+    }
+    Say(io_.err, text);
+  }
+
+  // --- writing the folder ---
+
+  void WriteFolder() {
+    bool wrote = false;
+    const std::size_t planned = todo_.size();  // ChangeFile may add a card's change after them
+    for (std::size_t i = 0; i < planned; ++i) {
+      const Todo t = todo_[i];
+      switch (t.step) {
+        case Step::NewFile: wrote |= NewFile(t); break;
+        case Step::ChangeFile: wrote |= ChangeFile(t); break;
+        case Step::RemoveFile: wrote |= RemoveFile(t); break;
+        default: break;
+      }
+    }
+    std::string error;
+    if (wrote && !folder_.Flush(error)) Problem(error);
+  }
+
+  bool NewFile(const Todo& t) {
+    const CardSide& c = cards_.at(t.uid);
+    std::string name;
+    if (const auto k = kept_.find(t.uid); k != kept_.end() && !taken_.count(k->second.name)) {
+      name = k->second.name;
+    } else {
+      name = SyncFolder::NameFor(t.uid, taken_);
+    }
+    taken_.insert(name);
+    FileStamp written;
+    std::string error;
+    const FolderWrite w = folder_.Write(name, NewCardFile(Unpack(c.card), t.uid), std::nullopt, written, error);
+    if (!Wrote(w, name, error)) return false;
+    Keep(t.uid, name, written, c.card);
+    ++toFolder_.added;
+    Verbose(Shown(name) + ": new, from the card " + CardName(Unpack(c.card)));
+    return true;
+  }
+
+  bool ChangeFile(const Todo& t) {
+    const CardSide& c = cards_.at(t.uid);
+    FileSide& f = files_.at(t.uid);
+    std::string error;
+    if (!f.read) {
+      FileStamp now;
+      ++filesRead_;
+      if (!folder_.Read(f.name, f.bytes, now, error) || !(now == f.stamp) || !f.document.Parse(f.bytes, &error)) {
+        ++leftForNext_;
+        Problem(Shown(f.name) + " changed while the sync ran; it is left for the next sync");
+        return false;
+      }
+      f.card = Pack(MapCard(f.bytes).value_or(CardRecord{}));
+      f.read = true;
+    }
+    const CardRecord card = Unpack(c.card);
+    VCardDocument document = f.document;
+    if (document.Uid().empty()) document.SetUid(t.uid);
+    const std::vector<int> wrong = WriteCardInto(document, card);
+    const std::string bytes = document.Bytes();
+    std::string result = c.card;
+    if (!wrong.empty()) {
+      // What the file holds now is what the card is made from from now on: the card follows it.
+      result = Pack(MapCard(bytes).value_or(card));
+      std::string fields;
+      for (int w : wrong) fields += (fields.empty() ? "" : " ") + std::string(kCardFields[static_cast<std::size_t>(w)].column);
+      Notice(CardName(card) + ": " + Shown(f.name) + " cannot hold the card exactly; the card takes " + fields +
+             " from the file as it now is");
+    }
+    if (bytes == f.bytes) {
+      // Nothing in the file had to change (a field the file gives the same either way).
+      Keep(t.uid, f.name, f.stamp, result);
+    } else {
+      FileStamp written;
+      const FolderWrite w = folder_.Write(f.name, bytes, f.stamp, written, error);
+      if (!Wrote(w, f.name, error)) return false;
+      Keep(t.uid, f.name, written, result);
+      ++toFolder_.changed;
+      Verbose(Shown(f.name) + ": changed (" + FieldList(f.card, c.card) + "), from the card " + CardName(card));
+    }
+    if (result != c.card) todo_.push_back({Step::ChangeCard, t.uid});
+    filesNow_[t.uid] = result;
+    return true;
+  }
+
+  bool RemoveFile(const Todo& t) {
+    const FileSide& f = files_.at(t.uid);
+    std::string error;
+    const FolderWrite w = folder_.Remove(f.name, f.stamp, error);
+    if (!Wrote(w, f.name, error)) return false;
+    drops_.push_back(t.uid);
+    ++toFolder_.removed;
+    Verbose(Shown(f.name) + ": removed, as its card was deleted from " + o_.file);
+    return true;
+  }
+
+  bool Wrote(FolderWrite w, const std::string& name, const std::string& error) {
+    if (w == FolderWrite::Ok) return true;
+    if (w == FolderWrite::Changed) {
+      ++leftForNext_;
+      Problem(Shown(name) + " changed while the sync ran; it is left for the next sync");
+    } else {
+      ++folderFailures_;
+      Problem(error);
+    }
+    return false;
+  }
+
+  void Keep(const std::string& uid, const std::string& name, const FileStamp& stamp, const std::string& card) {
+    records_[uid] = Kept{name, stamp, card};
+  }
+
+  // --- writing the card file ---
+
+  int WriteCards() {
+    bool any = !records_.empty() || !drops_.empty();
+    for (const Todo& t : todo_)
+      if (t.step != Step::NewFile && t.step != Step::ChangeFile && t.step != Step::RemoveFile) any = true;
+    if (!any) return kExitOk;
+    if (const StoreResult r = store_.BeginTransaction(); r != StoreResult::Ok)
+      return StoreFailure(r, store_, o_.file, "the cards were not changed (the folder's files that were written stand; "
+                                              "the next sync finishes the work)", io_.err);
+    for (const Todo& t : todo_) {
+      const StoreResult r = CardStep(t);
+      if (r == StoreResult::Ok || r == StoreResult::NoCurrentCard || r == StoreResult::Exists) continue;
+      store_.Rollback();
+      return StoreFailure(r, store_, o_.file, "the cards were not changed (the next sync finishes the work)", io_.err);
+    }
+    for (const std::string& uid : drops_) table_.DropSyncRecord(key_, uid);
+    for (const auto& [uid, k] : records_) {
+      if (const TableResult r = table_.PutSyncRecord(key_, uid, RecordText(k)); r != TableResult::Ok) {
+        store_.Rollback();
+        return StoreFailure(r == TableResult::Busy ? StoreResult::Busy : StoreResult::Failed, store_, o_.file,
+                            "the cards were not changed (the next sync finishes the work)", io_.err);
+      }
+    }
+    if (const StoreResult r = store_.Commit(); r != StoreResult::Ok)
+      return StoreFailure(r, store_, o_.file, "the cards were not changed (the next sync finishes the work)", io_.err);
+    return kExitOk;
+  }
+
+  StoreResult CardStep(const Todo& t) {
+    switch (t.step) {
+      case Step::NewCard: {
+        const FileSide& f = files_.at(t.uid);
+        CardId id = 0;
+        const StoreResult r = store_.InsertCard(Unpack(f.card), t.uid, id);
+        if (r == StoreResult::Exists) return Meanwhile("a card with the UID of " + Shown(f.name) + " was made");
+        if (r != StoreResult::Ok) return r;
+        Keep(t.uid, f.name, f.stamp, f.card);
+        ++toCards_.added;
+        Verbose(o_.file + ": new card " + CardName(Unpack(f.card)) + ", from " + Shown(f.name));
+        return r;
+      }
+      case Step::ChangeCard: {
+        const CardSide& c = cards_.at(t.uid);
+        const auto now = filesNow_.find(t.uid);
+        const FileSide& f = files_.at(t.uid);
+        const std::string& card = now != filesNow_.end() ? now->second : f.card;
+        const StoreResult r = store_.UpdateCard(c.id, Unpack(c.card), Unpack(card));
+        if (r == StoreResult::NoCurrentCard) {
+          records_.erase(t.uid);
+          return Meanwhile("the card " + CardName(Unpack(c.card)) + " was changed or deleted");
+        }
+        if (r != StoreResult::Ok) return r;
+        if (now == filesNow_.end()) Keep(t.uid, f.name, f.stamp, card);
+        ++toCards_.changed;
+        Verbose(o_.file + ": card " + CardName(Unpack(card)) + " changed (" + FieldList(c.card, card) + "), from " +
+                Shown(f.name));
+        return r;
+      }
+      case Step::RemoveCard: {
+        const CardSide& c = cards_.at(t.uid);
+        const StoreResult r = store_.DeleteCard(c.id, Unpack(c.card));
+        if (r == StoreResult::NoCurrentCard) return Meanwhile("the card " + CardName(Unpack(c.card)) + " was changed");
+        if (r != StoreResult::Ok) return r;
+        drops_.push_back(t.uid);
+        ++toCards_.removed;
+        Verbose(o_.file + ": card " + CardName(Unpack(c.card)) + " deleted, as its file " + Shown(kept_.at(t.uid).name) +
+                " was removed");
+        return r;
+      }
+      case Step::Pair: {
+        const CardSide& c = cards_.at(t.uid);
+        const FileSide& f = files_.at(t.pairedUid);
+        const StoreResult r = store_.SetCardUid(c.id, t.pairedUid);
+        if (r == StoreResult::Exists || r == StoreResult::NoCurrentCard)
+          return Meanwhile("the card " + CardName(Unpack(c.card)) + " was changed");
+        if (r != StoreResult::Ok) return r;
+        Keep(t.pairedUid, f.name, f.stamp, c.card);
+        ++paired_;
+        Verbose(o_.file + ": card " + CardName(Unpack(c.card)) + " is the one in " + Shown(f.name));
+        return r;
+      }
+      case Step::Record: {
+        const FileSide& f = files_.at(t.uid);
+        Keep(t.uid, f.name, f.stamp, f.card);
+        ++inStep_;
+        return StoreResult::Ok;
+      }
+      case Step::Drop: drops_.push_back(t.uid); return StoreResult::Ok;
+      default: return StoreResult::Ok;
+    }
+  }
+
+  StoreResult Meanwhile(const std::string& what) {
+    ++leftForNext_;
+    Problem(what + " while the sync ran; it is left for the next sync");
+    return StoreResult::NoCurrentCard;
+  }
+
+  // --- telling ---
+
+  std::string Shown(const std::string& name) const { return ShownText((std::filesystem::path(o_.folder) / name).string()); }
+
+  void LeftAlone(const std::string& name, const std::string& why) {
+    ++filesLeft_;
+    Problem(Shown(name) + " " + why + "; left alone");
+  }
+  void Problem(const std::string& text) { Say(io_.err, text); }
+  void Notice(const std::string& text) { Say(io_.err, text); }
+  void Verbose(const std::string& text) {
+    if (o_.verbose) Say(io_.err, text);
+  }
+
+  // In a dry run, what would be done.
+  void TellPlan() {
+    for (const Todo& t : todo_) {
+      const auto c = cards_.find(t.uid);
+      const auto f = files_.find(t.uid);
+      switch (t.step) {
+        case Step::NewFile: Say(io_.err, "would write a new file for the card " + CardName(Unpack(c->second.card))); ++toFolder_.added; break;
+        case Step::ChangeFile:
+          Say(io_.err, "would change " + Shown(f->second.name) + " (" + FieldList(f->second.card, c->second.card) +
+                           "), from the card " + CardName(Unpack(c->second.card)));
+          ++toFolder_.changed;
+          break;
+        case Step::RemoveFile: Say(io_.err, "would remove " + Shown(f->second.name)); ++toFolder_.removed; break;
+        case Step::NewCard: Say(io_.err, "would make the card " + CardName(Unpack(f->second.card)) + ", from " + Shown(f->second.name)); ++toCards_.added; break;
+        case Step::ChangeCard:
+          Say(io_.err, "would change the card " + CardName(Unpack(c->second.card)) + " (" +
+                           FieldList(c->second.card, f->second.card) + "), from " + Shown(f->second.name));
+          ++toCards_.changed;
+          break;
+        case Step::RemoveCard: Say(io_.err, "would delete the card " + CardName(Unpack(c->second.card))); ++toCards_.removed; break;
+        case Step::Pair:
+          Say(io_.err, "would pair the card " + CardName(Unpack(c->second.card)) + " with " + Shown(files_.at(t.pairedUid).name));
+          ++paired_;
+          break;
+        case Step::Record: ++inStep_; break;
+        case Step::Drop: break;
+      }
+    }
+  }
+
+  int Finish() {
+    if (o_.dryRun) TellPlan();
+    auto side = [](const char* to, const Counts& n) {
+      return std::string(to) + " " + std::to_string(n.added) + " new, " + std::to_string(n.changed) + " changed, " +
+             std::to_string(n.removed) + " deleted";
+    };
+    std::string text = std::string(o_.dryRun ? "would sync " : "synced ") + o_.file + " with " + o_.folder + ": " +
+                       side(("to the folder"), toFolder_) + "; " + side(("to the cards"), toCards_);
+    if (paired_ > 0) text += "; " + Count(paired_, "card paired with its file", "cards paired with their files");
+    text += "; " + Count(inStep_, "card", "cards") + " in step";
+    if (conflicts_ > 0) text += "; " + Count(conflicts_, "conflict", "conflicts") + " left (see above)";
+    if (filesLeft_ > 0) text += "; " + Count(filesLeft_, "file", "files") + " left alone (see above)";
+    if (leftForNext_ > 0) text += "; " + Count(leftForNext_, "change", "changes") + " left for the next sync (see above)";
+    if (o_.verbose) text += "; " + Count(filesRead_, "file", "files") + " read";
+    if (o_.dryRun) text += "; nothing was changed (dry run)";
+    Say(io_.err, text);
+    if (folderFailures_ > 0) return kExitFolder;
+    if (leftForNext_ > 0) return kExitBusy;
+    if (conflicts_ > 0) return kExitConflicts;
+    if (filesLeft_ > 0) return kExitFilesLeft;
+    return kExitOk;
+  }
+
+  struct Counts {
+    long added = 0, changed = 0, removed = 0;
+  };
+
+  const SyncOptions& o_;
+  CardsIo& io_;
+  TableStore table_;
+  CardStore store_{table_};
+  bool open_ = false;
+  SyncFolder folder_;
+  bool folderOpen_ = false;
+  std::string key_;  // the folder, as its records are kept
+  std::unordered_map<std::string, Kept> kept_;
+  std::unordered_map<std::string, CardSide> cards_;
+  std::unordered_map<std::string, FileSide> files_;
+  std::set<std::string> held_;   // UIDs left alone this time
+  std::set<std::string> taken_;  // the folder's file names
+  long filesListed_ = 0;
+  std::vector<Todo> todo_;
+  std::map<std::string, Kept> records_;  // to be kept, by UID
+  std::vector<std::string> drops_;       // records to go
+  std::unordered_map<std::string, std::string> filesNow_;  // the card a file written stands for
+  Counts toFolder_, toCards_;
+  long paired_ = 0, inStep_ = 0, conflicts_ = 0, filesLeft_ = 0, leftForNext_ = 0, folderFailures_ = 0, filesRead_ = 0;
+};
+
+}  // namespace
+
+int RunSync(const SyncOptions& options, CardsIo& io) { return Sync(options, io).Run(); }
+
+}  // namespace corvane
