@@ -27,9 +27,10 @@ constexpr const char* kStatuses =
     "     everything else was synced\n"
     "  9  sync: files that cannot be read as a vCard (or share a UID) are left alone;\n"
     "     everything else was synced\n"
-    " 10  sync: one side holds no cards but held some at the last sync; nothing was changed\n"
+    "  10  sync: one side holds no cards but held some at the last sync; nothing was changed\n"
     "     (--force-delete)\n"
-    " 11  sync: the folder cannot be read or written\n";
+    "  11  sync: the folder cannot be read or written, or is not there though cards were\n"
+    "     synced with it\n";
 
 constexpr const char* kFields =
     "FIELD is one of the nine fields, by its column name (HEADING1 HEADING2 ADDRESS CITY STATE ZIP\n"

@@ -97,6 +97,8 @@ std::string Escaped(std::string_view text, int version) {
       out += c;
     } else if (c == '\n') {
       out += "\\n";
+    } else if (c == '\r') {
+      // A line break is \n alone.
     } else {
       out += c;
     }
