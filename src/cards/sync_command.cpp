@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -77,7 +78,7 @@ struct Kept {
 };
 
 // A record's text: fields between tabs, every tab, line break and backslash in them escaped:
-//   1 <tab> name <tab> size <tab> modified <tab> changed <tab> inode <tab> card (UTF-8)
+//   1 <tab> name <tab> size <tab> modified <tab> inode <tab> card (UTF-8)
 std::string Escape(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -108,7 +109,7 @@ std::string Unescape(std::string_view text) {
 
 std::string RecordText(const Kept& k) {
   return "1\t" + Escape(k.name) + "\t" + std::to_string(k.stamp.size) + "\t" + std::to_string(k.stamp.modified) + "\t" +
-         std::to_string(k.stamp.changed) + "\t" + std::to_string(k.stamp.inode) + "\t" + Escape(Cp437ToUtf8(k.card));
+         std::to_string(k.stamp.inode) + "\t" + Escape(Cp437ToUtf8(k.card));
 }
 
 bool ParseRecord(std::string_view text, Kept& k) {
@@ -119,17 +120,16 @@ bool ParseRecord(std::string_view text, Kept& k) {
     if (tab == std::string_view::npos) break;
     at = tab + 1;
   }
-  if (parts.size() != 7 || parts[0] != "1") return false;
+  if (parts.size() != 6 || parts[0] != "1") return false;
   try {
     k.name = Unescape(parts[1]);
     k.stamp.size = std::stoll(std::string(parts[2]));
     k.stamp.modified = std::stoll(std::string(parts[3]));
-    k.stamp.changed = std::stoll(std::string(parts[4]));
-    k.stamp.inode = std::stoull(std::string(parts[5]));
+    k.stamp.inode = std::stoull(std::string(parts[4]));
   } catch (const std::exception&) {
     return false;
   }
-  k.card = Pack(Unpack(Utf8ToCp437(Unescape(parts[6]))));
+  k.card = Pack(Unpack(Utf8ToCp437(Unescape(parts[5]))));
   return true;
 }
 
@@ -444,42 +444,72 @@ class Sync {
 
   // --- writing the folder ---
 
+  // A file to be written: its bytes staged beside it, put in place once all are on the disk.
+  struct Pending {
+    std::string uid, name;
+    std::optional<FileStamp> expected;  // none: a new file
+    SyncFolder::Staged staged;
+    std::string card;                   // packed: what the file stands for once written
+    std::string told;                   // for --verbose
+  };
+
   void WriteFolder() {
-    bool wrote = false;
-    const std::size_t planned = todo_.size();  // ChangeFile may add a card's change after them
+    std::vector<Pending> pending;
+    const std::size_t planned = todo_.size();  // a file written may add a change of its card
+    folder_.WillStage(static_cast<std::size_t>(std::count_if(todo_.begin(), todo_.end(), [](const Todo& t) {
+      return t.step == Step::NewFile || t.step == Step::ChangeFile;
+    })));
     for (std::size_t i = 0; i < planned; ++i) {
       const Todo t = todo_[i];
-      switch (t.step) {
-        case Step::NewFile: wrote |= NewFile(t); break;
-        case Step::ChangeFile: wrote |= ChangeFile(t); break;
-        case Step::RemoveFile: wrote |= RemoveFile(t); break;
-        default: break;
-      }
+      Pending p;
+      if ((t.step == Step::NewFile && NewFile(t, p)) || (t.step == Step::ChangeFile && ChangeFile(t, p)))
+        pending.push_back(std::move(p));
     }
     std::string error;
+    if (!pending.empty() && !folder_.FlushStaged(error)) {
+      Problem(error);
+      ++folderFailures_;
+      for (const Pending& p : pending) folder_.Discard(p.staged);
+      return;
+    }
+    bool wrote = false;
+    for (const Pending& p : pending) {
+      if (!Wrote(folder_.Place(p.staged, p.name, p.expected, error), p.name, error)) continue;
+      wrote = true;
+      Keep(p.uid, p.name, p.staged.stamp, p.card);
+      ++(p.expected ? toFolder_.changed : toFolder_.added);
+      Verbose(p.told);
+      if (p.card != cards_.at(p.uid).card) {
+        filesNow_[p.uid] = p.card;
+        todo_.push_back({Step::ChangeCard, p.uid});
+      }
+    }
+    for (std::size_t i = 0; i < planned; ++i)
+      if (todo_[i].step == Step::RemoveFile) wrote |= RemoveFile(todo_[i]);
     if (wrote && !folder_.Flush(error)) Problem(error);
   }
 
-  bool NewFile(const Todo& t) {
+  bool NewFile(const Todo& t, Pending& p) {
     const CardSide& c = cards_.at(t.uid);
-    std::string name;
     if (const auto k = kept_.find(t.uid); k != kept_.end() && !taken_.count(k->second.name)) {
-      name = k->second.name;
+      p.name = k->second.name;
     } else {
-      name = SyncFolder::NameFor(t.uid, taken_);
+      p.name = SyncFolder::NameFor(t.uid, taken_);
     }
-    taken_.insert(name);
-    FileStamp written;
+    taken_.insert(p.name);
     std::string error;
-    const FolderWrite w = folder_.Write(name, NewCardFile(Unpack(c.card), t.uid), std::nullopt, written, error);
-    if (!Wrote(w, name, error)) return false;
-    Keep(t.uid, name, written, c.card);
-    ++toFolder_.added;
-    Verbose(Shown(name) + ": new, from the card " + CardName(Unpack(c.card)));
+    if (!folder_.Stage(NewCardFile(Unpack(c.card), t.uid), "", p.staged, error)) {
+      ++folderFailures_;
+      Problem(error);
+      return false;
+    }
+    p.uid = t.uid;
+    p.card = c.card;
+    p.told = Shown(p.name) + ": new, from the card " + CardName(Unpack(c.card));
     return true;
   }
 
-  bool ChangeFile(const Todo& t) {
+  bool ChangeFile(const Todo& t, Pending& p) {
     const CardSide& c = cards_.at(t.uid);
     FileSide& f = files_.at(t.uid);
     std::string error;
@@ -511,16 +541,22 @@ class Sync {
     if (bytes == f.bytes) {
       // Nothing in the file had to change (a field the file gives the same either way).
       Keep(t.uid, f.name, f.stamp, result);
-    } else {
-      FileStamp written;
-      const FolderWrite w = folder_.Write(f.name, bytes, f.stamp, written, error);
-      if (!Wrote(w, f.name, error)) return false;
-      Keep(t.uid, f.name, written, result);
-      ++toFolder_.changed;
-      Verbose(Shown(f.name) + ": changed (" + FieldList(f.card, c.card) + "), from the card " + CardName(card));
+      if (result != c.card) {
+        filesNow_[t.uid] = result;
+        todo_.push_back({Step::ChangeCard, t.uid});
+      }
+      return false;
     }
-    if (result != c.card) todo_.push_back({Step::ChangeCard, t.uid});
-    filesNow_[t.uid] = result;
+    if (!folder_.Stage(bytes, f.name, p.staged, error)) {
+      ++folderFailures_;
+      Problem(error);
+      return false;
+    }
+    p.uid = t.uid;
+    p.name = f.name;
+    p.expected = f.stamp;
+    p.card = result;
+    p.told = Shown(f.name) + ": changed (" + FieldList(f.card, c.card) + "), from the card " + CardName(card);
     return true;
   }
 

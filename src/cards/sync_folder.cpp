@@ -22,7 +22,6 @@ FileStamp StampOf(const struct stat& st) {
   FileStamp s;
   s.size = st.st_size;
   s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
   s.inode = st.st_ino;
   return s;
 }
@@ -156,50 +155,76 @@ bool SyncFolder::Read(const std::string& name, std::string& bytes, FileStamp& st
   return ok;
 }
 
-FolderWrite SyncFolder::Write(const std::string& name, std::string_view bytes, const std::optional<FileStamp>& expected,
-                              FileStamp& written, std::string& error) {
-  const std::string temporary =
+bool SyncFolder::Stage(std::string_view bytes, const std::string& like, Staged& staged, std::string& error) {
+  staged.temporary =
       kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_) + kTemporarySuffix;
-  const int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::openat(fd_, staged.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = "cannot write in the folder: " + Errno();
-    return FolderWrite::Failed;
+    error = "cannot write in the folder " + path_ + ": " + Errno();
+    return false;
   }
+  // A file written again keeps the permissions it had.
+  struct stat st {};
+  if (!like.empty() && ::fstatat(fd_, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) ::fchmod(fd, st.st_mode & 07777);
+  const bool ok = WriteAll(fd, bytes) && (!flushEach_ || ::fdatasync(fd) == 0) && ::fstat(fd, &st) == 0;
+  if (!ok) error = "cannot write in the folder " + path_ + ": " + Errno();
+  ::close(fd);
+  if (!ok) {
+    ::unlinkat(fd_, staged.temporary.c_str(), 0);
+    return false;
+  }
+  // A rename keeps the inode and the modification time: this is the stamp the file will have.
+  staged.stamp = StampOf(st);
+  return true;
+}
+
+bool SyncFolder::FlushStaged(std::string& error) {
+  if (flushEach_ || ::syncfs(fd_) == 0) return true;
+  error = "cannot write in the folder " + path_ + ": " + Errno();
+  return false;
+}
+
+void SyncFolder::Discard(const Staged& staged) { ::unlinkat(fd_, staged.temporary.c_str(), 0); }
+
+FolderWrite SyncFolder::Place(const Staged& staged, const std::string& name, const std::optional<FileStamp>& expected,
+                              std::string& error) {
   auto fail = [&](FolderWrite result, const std::string& why) {
     if (!why.empty()) error = why;
-    ::close(fd);
-    ::unlinkat(fd_, temporary.c_str(), 0);
+    Discard(staged);
     return result;
   };
-  // A file written again keeps the permissions it had.
-  if (expected) {
-    struct stat st {};
-    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) ::fchmod(fd, st.st_mode & 07777);
-  }
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) return fail(FolderWrite::Failed, "cannot write " + name + ": " + Errno());
   int statError = 0;
   const auto now = StampNow(fd_, name, statError);
+  const char* from = staged.temporary.c_str();
   if (expected) {
     if (!now || !(*now == *expected)) return fail(FolderWrite::Changed, "");
-    if (::renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0)
-      return fail(FolderWrite::Failed, "cannot write " + name + ": " + Errno());
-  } else {
-    if (now) return fail(FolderWrite::Changed, "");
-    // No file that came meanwhile is replaced.
-    if (::renameat2(fd_, temporary.c_str(), fd_, name.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) return fail(FolderWrite::Changed, "");
-      if (errno != EINVAL && errno != ENOSYS) return fail(FolderWrite::Failed, "cannot write " + name + ": " + Errno());
-      // A file system without that rename: a new link fails the same way on a name that is taken.
-      if (::linkat(fd_, temporary.c_str(), fd_, name.c_str(), 0) != 0)
-        return fail(errno == EEXIST ? FolderWrite::Changed : FolderWrite::Failed, "cannot write " + name + ": " + Errno());
-      ::unlinkat(fd_, temporary.c_str(), 0);
-    }
+    if (::renameat(fd_, from, fd_, name.c_str()) != 0) return fail(FolderWrite::Failed, "cannot write " + name + ": " + Errno());
+    return FolderWrite::Ok;
   }
-  // The stamp of what we wrote, from the file itself (the rename may have moved its change time).
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) written = StampOf(st);
-  ::close(fd);
+  if (now) return fail(FolderWrite::Changed, "");
+  // No file that came meanwhile is replaced.
+  if (::renameat2(fd_, from, fd_, name.c_str(), RENAME_NOREPLACE) == 0) return FolderWrite::Ok;
+  if (errno == EEXIST) return fail(FolderWrite::Changed, "");
+  if (errno != EINVAL && errno != ENOSYS) return fail(FolderWrite::Failed, "cannot write " + name + ": " + Errno());
+  // A file system without that rename: a new link fails the same way on a name that is taken.
+  if (::linkat(fd_, from, fd_, name.c_str(), 0) != 0)
+    return fail(errno == EEXIST ? FolderWrite::Changed : FolderWrite::Failed, "cannot write " + name + ": " + Errno());
+  Discard(staged);
   return FolderWrite::Ok;
+}
+
+FolderWrite SyncFolder::Write(const std::string& name, std::string_view bytes, const std::optional<FileStamp>& expected,
+                              FileStamp& written, std::string& error) {
+  Staged staged;
+  WillStage(1);
+  if (!Stage(bytes, expected ? name : std::string(), staged, error)) return FolderWrite::Failed;
+  if (!FlushStaged(error)) {
+    Discard(staged);
+    return FolderWrite::Failed;
+  }
+  const FolderWrite w = Place(staged, name, expected, error);
+  if (w == FolderWrite::Ok) written = staged.stamp;
+  return w;
 }
 
 FolderWrite SyncFolder::Remove(const std::string& name, const FileStamp& expected, std::string& error) {
