@@ -32,11 +32,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cards/commands.h"
 #include "cards/field_text.h"
@@ -50,9 +52,11 @@ namespace corvane {
 namespace {
 
 // A card as one text, its nine fields side by side (140 characters): cheap to keep and compare.
+constexpr std::size_t kPacked = 140;
+
 std::string Pack(const CardRecord& card) {
   std::string packed;
-  packed.reserve(140);
+  packed.reserve(kPacked);
   for (const std::string& f : card.fields) packed += f;
   return packed;
 }
@@ -121,15 +125,18 @@ bool ParseRecord(std::string_view text, Kept& k) {
     at = tab + 1;
   }
   if (parts.size() != 6 || parts[0] != "1") return false;
-  try {
-    k.name = Unescape(parts[1]);
-    k.stamp.size = std::stoll(std::string(parts[2]));
-    k.stamp.modified = std::stoll(std::string(parts[3]));
-    k.stamp.inode = std::stoull(std::string(parts[4]));
-  } catch (const std::exception&) {
+  auto number = [](std::string_view text, auto& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+  };
+  if (!number(parts[2], k.stamp.size) || !number(parts[3], k.stamp.modified) || !number(parts[4], k.stamp.inode))
     return false;
-  }
-  k.card = Pack(Unpack(Utf8ToCp437(Unescape(parts[5]))));
+  k.name = Unescape(parts[1]);
+  const std::string_view card = parts[5];
+  // Most cards are ASCII, the same bytes in both.
+  const bool plain = std::all_of(card.begin(), card.end(), [](char c) { return c != '\\' && static_cast<unsigned char>(c) < 0x80; });
+  k.card = plain ? std::string(card) : Utf8ToCp437(Unescape(card));
+  k.card.resize(kPacked, ' ');
   return true;
 }
 
@@ -209,17 +216,22 @@ class Sync {
         Say(io_.err, o_.file + " is read-only; nothing was synced");
         return kExitCardFile;
       }
+      // Room for every card's entry at once (a count is cheap beside the map growing step by step).
+      all_.reserve(static_cast<std::size_t>(store_.CardCount()) * 11 / 10 + 16);
       if (const TableResult r = table_.ReadSyncRecords(key_, [&](std::string_view uid, std::string_view text) {
             Kept k;
-            if (ParseRecord(text, k)) kept_.emplace(std::string(uid), std::move(k));
+            if (ParseRecord(text, k)) {
+              all_[std::string(uid)].kept = std::move(k);
+              ++keptCount_;
+            }
             return true;
           });
           r != TableResult::Ok)
         return StoreFailure(r == TableResult::Busy ? StoreResult::Busy : StoreResult::Failed, store_, o_.file,
                             "nothing was synced", io_.err);
     }
-    if (!exists && !kept_.empty()) {
-      Say(io_.err, "the folder " + o_.folder + " is not there, but " + Count(static_cast<long>(kept_.size()), "card was", "cards were") +
+    if (!exists && keptCount_ > 0) {
+      Say(io_.err, "the folder " + o_.folder + " is not there, but " + Count(keptCount_, "card was", "cards were") +
                        " synced with it last time (a disk not mounted?); nothing was changed");
       return kExitFolder;
     }
@@ -245,7 +257,8 @@ class Sync {
     const StoreResult r = store_.WalkCardsWithUids("", "", [&](CardId id, std::string_view uid, const CardRecord& card) {
       // Only a dry run meets a card without one: it stands for the UID the run would give it.
       std::string u = uid.empty() ? "(a new UID " + std::to_string(++provisional) + ")" : std::string(uid);
-      cards_.emplace(std::move(u), CardSide{id, Pack(card)});
+      all_[std::move(u)].card = CardSide{id, Pack(card)};
+      ++cardCount_;
       return true;
     });
     if (r != StoreResult::Ok) return StoreFailure(r, store_, o_.file, "the cards could not be read; nothing was synced", io_.err);
@@ -262,15 +275,27 @@ class Sync {
       return kExitFolder;
     }
     filesListed_ = static_cast<long>(listed.size());
-    std::unordered_map<std::string, const std::string*> keptByName;
-    for (const auto& [uid, k] : kept_) keptByName.emplace(k.name, &uid);
-    std::map<std::string, std::vector<std::string>> namesOfUid;
+    // The records by file name (the map's nodes stay where they are as it grows).
+    std::unordered_map<std::string_view, std::pair<const std::string, Entry>*> keptByName;
+    keptByName.reserve(static_cast<std::size_t>(keptCount_));
+    for (auto& entry : all_)
+      if (entry.second.kept) keptByName.emplace(entry.second.kept->name, &entry);
+    std::unordered_map<std::string, std::vector<std::string>> twins;  // a UID more than one file holds
+    auto add = [&](const std::string& uid, FileSide side) {
+      Entry& e = all_[uid];
+      if (!e.file) {
+        e.file = std::move(side);
+        return;
+      }
+      auto& names = twins[uid];
+      if (names.empty()) names.push_back(e.file->name);
+      names.push_back(side.name);
+    };
     for (FolderFile& f : listed) {
-      taken_.insert(f.name);
       const auto known = keptByName.find(f.name);
-      if (known != keptByName.end() && kept_.at(*known->second).stamp == f.stamp) {
-        namesOfUid[*known->second].push_back(f.name);
-        files_.emplace(*known->second, FileSide{f.name, f.stamp, false, {}, {}, {}});
+      if (known != keptByName.end() && known->second->second.kept->stamp == f.stamp) {
+        // As the last sync saw it: not read.
+        add(known->second->first, FileSide{f.name, f.stamp, false, {}, {}, {}});
         continue;
       }
       FileSide side{f.name, f.stamp, false, {}, {}, {}};
@@ -278,13 +303,13 @@ class Sync {
       ++filesRead_;
       if (!folder_.Read(f.name, side.bytes, side.stamp, problem) || !side.document.Parse(side.bytes, &problem)) {
         LeftAlone(f.name, "cannot be read as a vCard (" + problem + ")");
-        if (known != keptByName.end()) held_.insert(*known->second);
+        if (known != keptByName.end()) held_.insert(known->second->first);
         continue;
       }
       const auto card = MapCard(side.bytes);
       if (!card) {
         LeftAlone(f.name, "cannot be read as a vCard");
-        if (known != keptByName.end()) held_.insert(*known->second);
+        if (known != keptByName.end()) held_.insert(known->second->first);
         continue;
       }
       side.card = Pack(*card);
@@ -292,12 +317,11 @@ class Sync {
       // A file without a UID is known by its name; the UID goes into it when it is next written.
       std::string uid = side.document.Uid();
       if (uid.empty()) uid = f.name.substr(0, f.name.size() - 4);
-      namesOfUid[uid].push_back(f.name);
-      files_.emplace(uid, std::move(side));
+      add(uid, std::move(side));
     }
+    for (FolderFile& f : listed) listedNames_.push_back(std::move(f.name));
     for (const std::string& name : others) LeftAlone(name, "is not a plain file");
-    for (const auto& [uid, names] : namesOfUid) {
-      if (names.size() < 2) continue;
+    for (const auto& [uid, names] : twins) {
       std::string list;
       for (const std::string& n : names) list += (list.empty() ? "" : ", ") + ShownText(n);
       Problem("the files " + list + " hold the same UID " + ShownText(uid) + "; left alone until one of them is changed");
@@ -310,15 +334,15 @@ class Sync {
   // A side that holds nothing but held cards at the last sync is more likely a wrong folder or a
   // disk not mounted than a user who deleted everything.
   int Refusal() {
-    if (kept_.empty() || o_.forceDelete) return kExitOk;
-    const std::string was = Count(static_cast<long>(kept_.size()), "card was", "cards were");
-    if (filesListed_ == 0 && !cards_.empty()) {
+    if (keptCount_ == 0 || o_.forceDelete) return kExitOk;
+    const std::string was = Count(keptCount_, "card was", "cards were");
+    if (filesListed_ == 0 && cardCount_ > 0) {
       Say(io_.err, "the folder " + o_.folder + " holds no vCard, but " + was +
                        " synced with it last time (a wrong folder, or a disk not mounted?); nothing was changed. To "
                        "delete those cards from " + o_.file + " too, run again with --force-delete");
       return kExitSyncRefused;
     }
-    if (cards_.empty() && filesListed_ > 0) {
+    if (cardCount_ == 0 && filesListed_ > 0) {
       Say(io_.err, o_.file + " holds no card, but " + was + " synced with " + o_.folder +
                        " last time (a wrong card file?); nothing was changed. To delete their files from the folder "
                        "too, run again with --force-delete");
@@ -337,20 +361,23 @@ class Sync {
   };
 
   void Plan() {
-    std::vector<std::string> uids;
-    for (const auto& [uid, k] : kept_) uids.push_back(uid);
-    for (const auto& [uid, c] : cards_)
-      if (!kept_.count(uid)) uids.push_back(uid);
-    for (const auto& [uid, f] : files_)
-      if (!kept_.count(uid) && !cards_.count(uid)) uids.push_back(uid);
-    std::sort(uids.begin(), uids.end());  // the same run gives the same steps, told in the same order
+    // Most UIDs are in step: counted at once. The rest are taken in the order of their UIDs, so the
+    // same run gives the same steps, told in the same order.
+    std::vector<std::pair<const std::string, Entry>*> rest;
+    for (auto& entry : all_) {
+      const Entry& e = entry.second;
+      if (e.kept && e.card && e.file && !e.file->read && e.card->card == e.kept->card && e.file->name == e.kept->name) {
+        ++inStep_;
+        continue;
+      }
+      if (!held_.count(entry.first)) rest.push_back(&entry);
+    }
+    std::sort(rest.begin(), rest.end(), [](const auto* x, const auto* y) { return x->first < y->first; });
     std::vector<std::string> newCards, newFiles;
-    for (const std::string& uid : uids) {
-      if (held_.count(uid)) continue;
-      const auto k = kept_.find(uid);
-      const auto c = cards_.find(uid);
-      const auto f = files_.find(uid);
-      const bool hasK = k != kept_.end(), hasC = c != cards_.end(), hasF = f != files_.end();
+    for (const auto* entry : rest) {
+      const std::string& uid = entry->first;
+      const Entry& e = entry->second;
+      const bool hasK = e.kept.has_value(), hasC = e.card.has_value(), hasF = e.file.has_value();
       if (!hasK) {
         if (hasC && hasF) {
           Both(uid, true);
@@ -361,8 +388,9 @@ class Sync {
         }
         continue;
       }
-      const bool cardChanged = hasC && c->second.card != k->second.card;
-      const bool fileChanged = hasF && f->second.read && f->second.card != k->second.card;
+      const Kept& k = *e.kept;
+      const bool cardChanged = hasC && e.card->card != k.card;
+      const bool fileChanged = hasF && e.file->read && e.file->card != k.card;
       if (hasC && hasF) {
         if (cardChanged && fileChanged) {
           Both(uid, false);
@@ -370,14 +398,14 @@ class Sync {
           todo_.push_back({Step::ChangeFile, uid});
         } else if (fileChanged) {
           todo_.push_back({Step::ChangeCard, uid});
-        } else if (!(f->second.stamp == k->second.stamp) || f->second.name != k->second.name) {
+        } else if (!(e.file->stamp == k.stamp) || e.file->name != k.name) {
           todo_.push_back({Step::Record, uid});  // the file changed where no card field looks
         } else {
           ++inStep_;
         }
       } else if (hasC) {
         if (cardChanged) {
-          Notice(CardName(Unpack(c->second.card)) + ": its file " + ShownText(k->second.name) +
+          Notice(CardName(Unpack(e.card->card)) + ": its file " + Shown(k.name) +
                  " was removed from the folder, but the card was changed since the last sync: it is written again");
           todo_.push_back({Step::NewFile, uid});
         } else {
@@ -385,7 +413,7 @@ class Sync {
         }
       } else if (hasF) {
         if (fileChanged) {
-          Notice(ShownText(f->second.name) + ": its card was deleted from " + o_.file +
+          Notice(Shown(e.file->name) + ": its card was deleted from " + o_.file +
                  ", but the file was changed since the last sync: the card comes back");
           todo_.push_back({Step::NewCard, uid});
         } else {
@@ -398,10 +426,10 @@ class Sync {
     // The first sync of two sides that hold the same people: a new card and a new file that stand
     // for the same card are one.
     std::unordered_map<std::string, std::vector<std::string>> filesByCard;
-    for (auto it = newFiles.rbegin(); it != newFiles.rend(); ++it) filesByCard[files_.at(*it).card].push_back(*it);
+    for (auto it = newFiles.rbegin(); it != newFiles.rend(); ++it) filesByCard[File(*it).card].push_back(*it);
     std::set<std::string> paired;
     for (const std::string& uid : newCards) {
-      auto same = filesByCard.find(cards_.at(uid).card);
+      auto same = filesByCard.find(Card(uid).card);
       if (same != filesByCard.end() && !same->second.empty()) {
         todo_.push_back({Step::Pair, uid, same->second.back()});
         paired.insert(same->second.back());
@@ -416,8 +444,8 @@ class Sync {
 
   // A UID changed (or new) on both sides.
   void Both(const std::string& uid, bool bothNew) {
-    const CardSide& c = cards_.at(uid);
-    FileSide& f = files_.at(uid);
+    const CardSide& c = Card(uid);
+    FileSide& f = File(uid);
     if (c.card == f.card) {
       todo_.push_back({Step::Record, uid});
       return;
@@ -479,7 +507,7 @@ class Sync {
       Keep(p.uid, p.name, p.staged.stamp, p.card);
       ++(p.expected ? toFolder_.changed : toFolder_.added);
       Verbose(p.told);
-      if (p.card != cards_.at(p.uid).card) {
+      if (p.card != Card(p.uid).card) {
         filesNow_[p.uid] = p.card;
         todo_.push_back({Step::ChangeCard, p.uid});
       }
@@ -490,11 +518,12 @@ class Sync {
   }
 
   bool NewFile(const Todo& t, Pending& p) {
-    const CardSide& c = cards_.at(t.uid);
-    if (const auto k = kept_.find(t.uid); k != kept_.end() && !taken_.count(k->second.name)) {
-      p.name = k->second.name;
+    const CardSide& c = Card(t.uid);
+    if (taken_.empty()) taken_.insert(listedNames_.begin(), listedNames_.end());
+    if (const auto& k = all_.at(t.uid).kept; k && !taken_.count(k->name)) {
+      p.name = k->name;
     } else {
-      p.name = SyncFolder::NameFor(t.uid, taken_);
+      p.name = SyncFolder::NameFor(t.uid, [&](const std::string& name) { return taken_.count(name) > 0; });
     }
     taken_.insert(p.name);
     std::string error;
@@ -510,8 +539,8 @@ class Sync {
   }
 
   bool ChangeFile(const Todo& t, Pending& p) {
-    const CardSide& c = cards_.at(t.uid);
-    FileSide& f = files_.at(t.uid);
+    const CardSide& c = Card(t.uid);
+    FileSide& f = File(t.uid);
     std::string error;
     if (!f.read) {
       FileStamp now;
@@ -561,7 +590,7 @@ class Sync {
   }
 
   bool RemoveFile(const Todo& t) {
-    const FileSide& f = files_.at(t.uid);
+    const FileSide& f = File(t.uid);
     std::string error;
     const FolderWrite w = folder_.Remove(f.name, f.stamp, error);
     if (!Wrote(w, f.name, error)) return false;
@@ -619,7 +648,7 @@ class Sync {
   StoreResult CardStep(const Todo& t) {
     switch (t.step) {
       case Step::NewCard: {
-        const FileSide& f = files_.at(t.uid);
+        const FileSide& f = File(t.uid);
         CardId id = 0;
         const StoreResult r = store_.InsertCard(Unpack(f.card), t.uid, id);
         if (r == StoreResult::Exists) return Meanwhile("a card with the UID of " + Shown(f.name) + " was made");
@@ -630,9 +659,9 @@ class Sync {
         return r;
       }
       case Step::ChangeCard: {
-        const CardSide& c = cards_.at(t.uid);
+        const CardSide& c = Card(t.uid);
         const auto now = filesNow_.find(t.uid);
-        const FileSide& f = files_.at(t.uid);
+        const FileSide& f = File(t.uid);
         const std::string& card = now != filesNow_.end() ? now->second : f.card;
         const StoreResult r = store_.UpdateCard(c.id, Unpack(c.card), Unpack(card));
         if (r == StoreResult::NoCurrentCard) {
@@ -647,19 +676,19 @@ class Sync {
         return r;
       }
       case Step::RemoveCard: {
-        const CardSide& c = cards_.at(t.uid);
+        const CardSide& c = Card(t.uid);
         const StoreResult r = store_.DeleteCard(c.id, Unpack(c.card));
         if (r == StoreResult::NoCurrentCard) return Meanwhile("the card " + CardName(Unpack(c.card)) + " was changed");
         if (r != StoreResult::Ok) return r;
         drops_.push_back(t.uid);
         ++toCards_.removed;
-        Verbose(o_.file + ": card " + CardName(Unpack(c.card)) + " deleted, as its file " + Shown(kept_.at(t.uid).name) +
+        Verbose(o_.file + ": card " + CardName(Unpack(c.card)) + " deleted, as its file " + Shown(Kept_(t.uid).name) +
                 " was removed");
         return r;
       }
       case Step::Pair: {
-        const CardSide& c = cards_.at(t.uid);
-        const FileSide& f = files_.at(t.pairedUid);
+        const CardSide& c = Card(t.uid);
+        const FileSide& f = File(t.pairedUid);
         const StoreResult r = store_.SetCardUid(c.id, t.pairedUid);
         if (r == StoreResult::Exists || r == StoreResult::NoCurrentCard)
           return Meanwhile("the card " + CardName(Unpack(c.card)) + " was changed");
@@ -670,7 +699,7 @@ class Sync {
         return r;
       }
       case Step::Record: {
-        const FileSide& f = files_.at(t.uid);
+        const FileSide& f = File(t.uid);
         Keep(t.uid, f.name, f.stamp, f.card);
         ++inStep_;
         return StoreResult::Ok;
@@ -703,25 +732,26 @@ class Sync {
   // In a dry run, what would be done.
   void TellPlan() {
     for (const Todo& t : todo_) {
-      const auto c = cards_.find(t.uid);
-      const auto f = files_.find(t.uid);
+      const Entry& e = all_.at(t.uid);
+      const auto& c = e.card;
+      const auto& f = e.file;
       switch (t.step) {
-        case Step::NewFile: Say(io_.err, "would write a new file for the card " + CardName(Unpack(c->second.card))); ++toFolder_.added; break;
+        case Step::NewFile: Say(io_.err, "would write a new file for the card " + CardName(Unpack(c->card))); ++toFolder_.added; break;
         case Step::ChangeFile:
-          Say(io_.err, "would change " + Shown(f->second.name) + " (" + FieldList(f->second.card, c->second.card) +
-                           "), from the card " + CardName(Unpack(c->second.card)));
+          Say(io_.err, "would change " + Shown(f->name) + " (" + FieldList(f->card, c->card) +
+                           "), from the card " + CardName(Unpack(c->card)));
           ++toFolder_.changed;
           break;
-        case Step::RemoveFile: Say(io_.err, "would remove " + Shown(f->second.name)); ++toFolder_.removed; break;
-        case Step::NewCard: Say(io_.err, "would make the card " + CardName(Unpack(f->second.card)) + ", from " + Shown(f->second.name)); ++toCards_.added; break;
+        case Step::RemoveFile: Say(io_.err, "would remove " + Shown(f->name)); ++toFolder_.removed; break;
+        case Step::NewCard: Say(io_.err, "would make the card " + CardName(Unpack(f->card)) + ", from " + Shown(f->name)); ++toCards_.added; break;
         case Step::ChangeCard:
-          Say(io_.err, "would change the card " + CardName(Unpack(c->second.card)) + " (" +
-                           FieldList(c->second.card, f->second.card) + "), from " + Shown(f->second.name));
+          Say(io_.err, "would change the card " + CardName(Unpack(c->card)) + " (" +
+                           FieldList(c->card, f->card) + "), from " + Shown(f->name));
           ++toCards_.changed;
           break;
-        case Step::RemoveCard: Say(io_.err, "would delete the card " + CardName(Unpack(c->second.card))); ++toCards_.removed; break;
+        case Step::RemoveCard: Say(io_.err, "would delete the card " + CardName(Unpack(c->card))); ++toCards_.removed; break;
         case Step::Pair:
-          Say(io_.err, "would pair the card " + CardName(Unpack(c->second.card)) + " with " + Shown(files_.at(t.pairedUid).name));
+          Say(io_.err, "would pair the card " + CardName(Unpack(c->card)) + " with " + Shown(File(t.pairedUid).name));
           ++paired_;
           break;
         case Step::Record: ++inStep_; break;
@@ -765,11 +795,20 @@ class Sync {
   SyncFolder folder_;
   bool folderOpen_ = false;
   std::string key_;  // the folder, as its records are kept
-  std::unordered_map<std::string, Kept> kept_;
-  std::unordered_map<std::string, CardSide> cards_;
-  std::unordered_map<std::string, FileSide> files_;
+  // Each UID with what the last sync saw, its card and its file, those it has.
+  struct Entry {
+    std::optional<Kept> kept;
+    std::optional<CardSide> card;
+    std::optional<FileSide> file;
+  };
+  std::unordered_map<std::string, Entry> all_;
+  long keptCount_ = 0, cardCount_ = 0;
+  CardSide& Card(const std::string& uid) { return *all_.at(uid).card; }
+  FileSide& File(const std::string& uid) { return *all_.at(uid).file; }
+  const Kept& Kept_(const std::string& uid) { return *all_.at(uid).kept; }
   std::set<std::string> held_;   // UIDs left alone this time
-  std::set<std::string> taken_;  // the folder's file names
+  std::vector<std::string> listedNames_;        // the folder's files
+  std::unordered_set<std::string> taken_;       // their names and those of new files, once one is made
   long filesListed_ = 0;
   std::vector<Todo> todo_;
   std::map<std::string, Kept> records_;  // to be kept, by UID

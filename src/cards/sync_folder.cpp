@@ -266,7 +266,7 @@ void SyncFolder::RemoveLeftovers() {
   for (const std::string& name : stale) ::unlinkat(fd_, name.c_str(), 0);
 }
 
-std::string SyncFolder::NameFor(std::string_view uid, const std::set<std::string>& taken) {
+std::string SyncFolder::NameFor(std::string_view uid, const std::function<bool(const std::string&)>& taken) {
   bool plain = !uid.empty() && uid.size() <= 200 && uid[0] != '.';
   for (char c : uid)
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
@@ -280,7 +280,7 @@ std::string SyncFolder::NameFor(std::string_view uid, const std::set<std::string
     stem = hex;
   }
   std::string name = stem + ".vcf";
-  for (int n = 2; taken.count(name); ++n) name = stem + "-" + std::to_string(n) + ".vcf";
+  for (int n = 2; taken(name); ++n) name = stem + "-" + std::to_string(n) + ".vcf";
   return name;
 }
 

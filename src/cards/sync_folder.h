@@ -13,8 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +85,7 @@ class SyncFolder {
 
   // A file name for a card's UID: the UID itself where it is made of letters, digits and ._-+@
   // (as vdirsyncer names its files), else a hash of it; never one in taken.
-  static std::string NameFor(std::string_view uid, const std::set<std::string>& taken);
+  static std::string NameFor(std::string_view uid, const std::function<bool(const std::string&)>& taken);
 
  private:
   static constexpr std::size_t kFlushEachUpTo = 64;
