@@ -3,6 +3,7 @@
 // cards they should hold, none lost, none doubled, every file whole.
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -180,6 +181,90 @@ TEST_F(SyncKilled, KilledAtAnyMomentInBothDirectionsTheNextSyncConvergesWithNoth
             std::string::npos)
       << *line;
   EXPECT_EQ(expected.size(), 3700u);
+}
+
+
+// The sync beside the programs that write the same places while it runs: the full-screen program
+// (here the store, as it writes) changing and making cards, and vdirsyncer (here a writer that
+// renames new files over old ones, as it does) changing and adding files. Syncs run all the while;
+// once the writers stop, a sync or two bring both sides to the same cards, and every last write of
+// each writer is there: nothing a sync met half done was lost or overwritten.
+TEST_F(SyncKilled, SyncsBesideTheFullScreenProgramAndVdirsyncerLoseNoWriteOfEither) {
+  constexpr int kEach = 200;
+  {
+    OpenedStore s;
+    ASSERT_EQ(OpenCardFile(s.store, nullptr, File()), StoreResult::Ok);
+    for (int i = 0; i < kEach; ++i) ASSERT_EQ(s.store.Insert(Person("OURS", i)), StoreResult::Ok);
+  }
+  fs::create_directories(Dir());
+  for (int i = 0; i < kEach; ++i)
+    WriteFile(Dir() + "/theirs-" + std::to_string(i) + ".vcf", NewCardFile(Person("THEIRS", i), "theirs-" + std::to_string(i)));
+  ASSERT_EQ(Run(), kExitOk);
+
+  std::atomic<bool> writing{true};
+  std::map<std::string, std::string> ours, theirs;  // last name: the last value each writer gave it
+  std::thread program([&] {
+    OpenedStore s;
+    ASSERT_EQ(OpenCardFile(s.store, nullptr, File()), StoreResult::Ok);
+    s.store.SetIndex("Names");
+    for (int n = 0; writing; ++n) {
+      const std::string last = "OURS" + std::to_string(n * 7 % kEach);
+      s.store.SeekAtLeast(last + " ");
+      CardRecord card;
+      if (s.store.Retrieve(card) == StoreResult::Ok && Unpadded(card[HEADING1]) == last) {
+        card.Set(PHONE2, "555-" + std::to_string(n));
+        if (s.store.Update(card) == StoreResult::Ok) ours[last] = "555-" + std::to_string(n);
+      }
+      if (n % 10 == 0 && s.store.Insert(Person("NEWOURS", n)) == StoreResult::Ok) ours["NEWOURS" + std::to_string(n)] = "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::thread vdirsyncer([&] {
+    for (int n = 0; writing; ++n) {
+      const int i = n * 11 % kEach;
+      CardRecord card = Person("THEIRS", i);
+      card.Set(COMMENTS, "SEEN " + std::to_string(n));
+      const std::string name = Dir() + "/theirs-" + std::to_string(i) + ".vcf";
+      WriteFile(name + ".part", NewCardFile(card, "theirs-" + std::to_string(i)));
+      fs::rename(name + ".part", name);
+      theirs["THEIRS" + std::to_string(i)] = "SEEN " + std::to_string(n);
+      if (n % 10 == 0) {
+        WriteFile(Dir() + "/.new.part", NewCardFile(Person("NEWTHEIRS", n), "newtheirs-" + std::to_string(n)));
+        fs::rename(Dir() + "/.new.part", Dir() + "/newtheirs-" + std::to_string(n) + ".vcf");
+        theirs["NEWTHEIRS" + std::to_string(n)] = "";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int round = 0; round < 8; ++round) {
+    const int status = Run();
+    EXPECT_TRUE(status == kExitOk || status == kExitBusy) << "round " << round << ": " << status;
+  }
+  writing = false;
+  program.join();
+  vdirsyncer.join();
+  int status = Run();
+  if (status == kExitBusy) status = Run();
+  ASSERT_EQ(status, kExitOk);
+  ASSERT_EQ(Run(), kExitOk);
+
+  const std::multiset<std::string> stored = Stored();
+  EXPECT_EQ(Files(), stored);
+  std::map<std::string, CardRecord> byName;
+  for (const CardRecord& c : StoredCards(File())) byName[std::string(Unpadded(c[HEADING1]))] = c;
+  EXPECT_EQ(byName.size(), stored.size());  // no card doubled
+  for (const auto& [last, phone] : ours) {
+    ASSERT_EQ(byName.count(last), 1u) << last;
+    if (!phone.empty()) {
+      EXPECT_EQ(Unpadded(byName[last][PHONE2]), phone) << last;
+    }
+  }
+  for (const auto& [last, seen] : theirs) {
+    ASSERT_EQ(byName.count(last), 1u) << last;
+    if (!seen.empty()) {
+      EXPECT_EQ(Unpadded(byName[last][COMMENTS]), seen) << last;
+    }
+  }
 }
 
 }  // namespace
