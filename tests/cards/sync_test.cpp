@@ -337,5 +337,37 @@ TEST_F(SyncTest, AFileWithoutAUidIsKnownByItsNameAndGetsItWhenWritten) {
   EXPECT_NE(now.find("N:Doe;Jack;;;\r\nFN:Jack Doe\r\n"), std::string::npos) << now;
 }
 
+
+// The UID a card has is the one every export gives it; a file made before UIDs existed gets them at
+// its first export; an import keeps a vCard's own, unless another card has it.
+TEST_F(SyncTest, EveryExportGivesACardTheSameUidAndAnImportKeepsAVCardsOwn) {
+  {
+    TableStore table;
+    std::vector<TableColumn> columns;
+    for (const CardField& f : kCardFields) columns.push_back({f.column, f.width});
+    ASSERT_EQ(table.Open(File(), kCardTableName, columns), TableResult::Ok);  // as older builds made it
+    for (const CardRecord& c : kTwo) ASSERT_EQ(table.Insert(c.fields), TableResult::Ok);
+  }
+  const CommandResult first = Cards({"export", "--format", "vcard"});
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  const auto uids = Uids();
+  ASSERT_EQ(uids.size(), 2u);
+  for (const auto& [uid, card] : uids) {
+    EXPECT_EQ(uid.size(), 36u) << uid;
+    EXPECT_NE(first.out.find("UID:" + uid + "\r\n"), std::string::npos) << first.out;
+  }
+  EXPECT_EQ(Cards({"export", "--format", "vcard3"}).out.find("UID:" + uids.begin()->first) != std::string::npos, true);
+  EXPECT_EQ(Cards({"export", "--format", "vcard"}).out, first.out);
+  EXPECT_NE(Cards({"find", "last", "smi", "--format", "vcard"}).out.find("UID:"), std::string::npos);
+
+  WriteFile(folder.File("in.vcf"), kPhoneContact + NewCardFile(Card({"TWIN"}), "phone-0001"));
+  const CommandResult r = Cards({"import", folder.File("in.vcf")});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("its UID \"phone-0001\" is another card's; it gets a UID of its own"), std::string::npos) << r.err;
+  const auto after = Uids();
+  EXPECT_EQ(after.size(), 4u);
+  EXPECT_EQ(after.at("phone-0001"), "DOE|JOHN||||||+1 555 0111|555-0122|");
+}
+
 }  // namespace
 }  // namespace corvane::testing
