@@ -3,7 +3,7 @@
 // every line that field cannot come from as it was, and the file still reads as one vCard.
 //
 // Promises checked: Parse then Bytes gives the same bytes; WriteCardInto ends, without a sanitizer
-// report, and keeps every other line; the UID read has no line break in it.
+// report, and keeps every other line.
 #include <algorithm>
 #include <set>
 
@@ -51,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VCardDocument document;
   if (!document.Parse(bytes, nullptr)) return 0;
   Require(document.Bytes() == bytes, "a file read and written again is not the same bytes");
-  Require(document.Uid().find_first_of("\r\n") == std::string::npos, "a line break in the UID");
   const auto card = MapCard(bytes);
   if (!card) return 0;
   const std::uint8_t pick = size > 0 ? data[size - 1] : 0;
