@@ -23,13 +23,13 @@ constexpr const char* kStatuses =
     "     the next sync)\n"
     "  6  delete was not confirmed; nothing was deleted\n"
     "  7  the cards could not all be written to standard output\n"
-    "  8  sync: cards changed on both sides are left as they are (--prefer resolves them);\n"
+    "  9  sync: cards changed on both sides are left as they are (--prefer resolves them);\n"
     "     everything else was synced\n"
-    "  9  sync: files that cannot be read as a vCard (or share a UID) are left alone;\n"
+    "  10  sync: files that cannot be read as a vCard (or share a UID) are left alone;\n"
     "     everything else was synced\n"
-    "  10  sync: one side holds no cards but held some at the last sync; nothing was changed\n"
+    "  11  sync: one side holds no cards but held some at the last sync; nothing was changed\n"
     "     (--force-delete)\n"
-    "  11  sync: the folder cannot be read or written, or is not there though cards were\n"
+    "  12  sync: the folder cannot be read or written, or is not there though cards were\n"
     "     synced with it\n";
 
 constexpr const char* kFields =

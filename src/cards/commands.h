@@ -27,13 +27,13 @@ enum ExitStatus : int {
                           // while delete asked; nothing was changed: try again
   kExitNotConfirmed = 6,  // delete without --yes or a typed yes; nothing was deleted
   kExitOutput = 7,        // the cards could not all be written to standard output
-  kExitConflicts = 8,     // sync: cards changed on both sides are left as they are (--prefer);
+  kExitConflicts = 9,     // sync: cards changed on both sides are left as they are (--prefer);
                           // everything else was synced
-  kExitFilesLeft = 9,     // sync: files that cannot be read as a vCard (or share a UID) are left
+  kExitFilesLeft = 10,     // sync: files that cannot be read as a vCard (or share a UID) are left
                           // alone; everything else was synced
-  kExitSyncRefused = 10,  // sync: one side holds no cards but held some at the last sync; nothing
+  kExitSyncRefused = 11,  // sync: one side holds no cards but held some at the last sync; nothing
                           // was changed (--force-delete)
-  kExitFolder = 11,       // sync: the folder cannot be read or written
+  kExitFolder = 12,       // sync: the folder cannot be read or written
 };
 
 struct CardsIo {
