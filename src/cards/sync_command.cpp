@@ -163,12 +163,27 @@ std::string CardName(const CardRecord& card) {
   return name.empty() ? "(no name)" : name;
 }
 
-std::string FieldList(const std::string& a, const std::string& b) {
-  const CardRecord x = Unpack(a), y = Unpack(b);
+// The fields in which two packed cards differ.
+unsigned Differ(std::string_view a, std::string_view b) {
+  unsigned fields = 0;
+  std::size_t at = 0;
+  for (std::size_t f = 0; f < kCardFields.size(); ++f) {
+    const auto width = static_cast<std::size_t>(kCardFields[f].width);
+    if (a.substr(at, width) != b.substr(at, width)) fields |= 1u << f;
+    at += width;
+  }
+  return fields;
+}
+
+std::string FieldNames(unsigned fields) {
   std::string list;
-  for (int f = 0; f < 9; ++f)
-    if (x[f] != y[f]) list += (list.empty() ? "" : " ") + std::string(kCardFields[static_cast<std::size_t>(f)].column);
+  for (std::size_t f = 0; f < kCardFields.size(); ++f)
+    if (fields & (1u << f)) list += (list.empty() ? "" : " ") + std::string(kCardFields[f].column);
   return list;
+}
+
+std::string FieldList(const std::string& a, const std::string& b, unsigned among = kAllFields) {
+  return FieldNames(Differ(a, b) & among);
 }
 
 std::string Count(long n, const char* one, const char* many) {
@@ -357,7 +372,8 @@ class Sync {
   struct Todo {
     Step step;
     std::string uid;
-    std::string pairedUid{};  // Pair: the file's UID, which the card takes
+    std::string pairedUid{};       // Pair: the file's UID, which the card takes
+    unsigned fields = kAllFields;  // ChangeFile: the card's fields to write into the file
   };
 
   void Plan() {
@@ -395,7 +411,8 @@ class Sync {
         if (cardChanged && fileChanged) {
           Both(uid, false);
         } else if (cardChanged) {
-          todo_.push_back({Step::ChangeFile, uid});
+          // Only what was changed here: the file's text of every other field stays the truth.
+          todo_.push_back({Step::ChangeFile, uid, {}, Differ(e.card->card, k.card)});
         } else if (fileChanged) {
           todo_.push_back({Step::ChangeCard, uid});
         } else if (!(e.file->stamp == k.stamp) || e.file->name != k.name) {
@@ -451,7 +468,7 @@ class Sync {
       return;
     }
     if (o_.prefer == SyncOptions::Prefer::Cards) {
-      todo_.push_back({Step::ChangeFile, uid});
+      todo_.push_back({Step::ChangeFile, uid, {}, Differ(c.card, f.card)});
       return;
     }
     if (o_.prefer == SyncOptions::Prefer::Files) {
@@ -556,12 +573,13 @@ class Sync {
     const CardRecord card = Unpack(c.card);
     VCardDocument document = f.document;
     if (document.Uid().empty()) document.SetUid(t.uid);
-    const std::vector<int> wrong = WriteCardInto(document, card);
+    const std::vector<int> wrong = WriteCardInto(document, card, t.fields);
     const std::string bytes = document.Bytes();
-    std::string result = c.card;
+    // What the file holds now is what the card stands for from now on: where it gives a field
+    // otherwise (one it cannot hold as the card has it, or one its text gives anew), the card
+    // follows it.
+    const std::string result = Pack(MapCard(bytes).value_or(card));
     if (!wrong.empty()) {
-      // What the file holds now is what the card is made from from now on: the card follows it.
-      result = Pack(MapCard(bytes).value_or(card));
       std::string fields;
       for (int w : wrong) fields += (fields.empty() ? "" : " ") + std::string(kCardFields[static_cast<std::size_t>(w)].column);
       Notice(CardName(card) + ": " + Shown(f.name) + " cannot hold the card exactly; the card takes " + fields +
@@ -585,7 +603,7 @@ class Sync {
     p.name = f.name;
     p.expected = f.stamp;
     p.card = result;
-    p.told = Shown(f.name) + ": changed (" + FieldList(f.card, c.card) + "), from the card " + CardName(card);
+    p.told = Shown(f.name) + ": changed (" + FieldList(f.card, c.card, t.fields) + "), from the card " + CardName(card);
     return true;
   }
 
@@ -738,8 +756,9 @@ class Sync {
       switch (t.step) {
         case Step::NewFile: Say(io_.err, "would write a new file for the card " + CardName(Unpack(c->card))); ++toFolder_.added; break;
         case Step::ChangeFile:
-          Say(io_.err, "would change " + Shown(f->name) + " (" + FieldList(f->card, c->card) +
-                           "), from the card " + CardName(Unpack(c->card)));
+          Say(io_.err, "would change " + Shown(f->name) + " (" +
+                           (f->read ? FieldList(f->card, c->card, t.fields) : FieldNames(t.fields)) + "), from the card " +
+                           CardName(Unpack(c->card)));
           ++toFolder_.changed;
           break;
         case Step::RemoveFile: Say(io_.err, "would remove " + Shown(f->name)); ++toFolder_.removed; break;

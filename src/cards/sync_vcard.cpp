@@ -417,16 +417,6 @@ std::vector<Edit> EditsFor(const VCardDocument& document, const CardRecord& mapp
   return edits;
 }
 
-int Wrong(const std::optional<CardRecord>& mapped, const CardRecord& card, std::vector<int>* fields = nullptr) {
-  int wrong = 0;
-  for (int f = 0; f < 9; ++f) {
-    if (mapped && (*mapped)[f] == card[f]) continue;
-    ++wrong;
-    if (fields) fields->push_back(f);
-  }
-  return wrong;
-}
-
 }  // namespace
 
 // --- the document ----------------------------------------------------------------------------
@@ -623,18 +613,32 @@ std::string NewCardFile(const CardRecord& card, std::string_view uid) {
   return document.Bytes();
 }
 
-std::vector<int> WriteCardInto(VCardDocument& document, const CardRecord& card) {
+unsigned FieldsThatDiffer(const CardRecord& a, const CardRecord& b) {
+  unsigned fields = 0;
+  for (int f = 0; f < 9; ++f)
+    if (a[f] != b[f]) fields |= 1u << f;
+  return fields;
+}
+
+std::vector<int> WriteCardInto(VCardDocument& document, const CardRecord& card, unsigned fields) {
   std::optional<CardRecord> mapped = MapCard(document.Bytes());
   if (!mapped) {
-    std::vector<int> all(9);
-    for (int f = 0; f < 9; ++f) all[static_cast<std::size_t>(f)] = f;
+    std::vector<int> all;
+    for (int f = 0; f < 9; ++f)
+      if (fields & (1u << f)) all.push_back(f);
     return all;
   }
+  // Only the given fields count: another field's difference is no business of this write.
+  auto wrongOf = [&](const std::optional<CardRecord>& m) {
+    int n = 0;
+    for (int f = 0; f < 9; ++f) n += (fields & (1u << f)) && (!m || (*m)[f] != card[f]);
+    return n;
+  };
   for (int field = 0; field < 9; ++field) {
-    if ((*mapped)[field] == card[field]) continue;
+    if (!(fields & (1u << field)) || (*mapped)[field] == card[field]) continue;
     // The first way that puts the field right without putting another wrong; else the one that
     // leaves the fewest wrong.
-    const int before = Wrong(mapped, card);
+    const int before = wrongOf(mapped);
     std::optional<VCardDocument> best;
     std::optional<CardRecord> bestMapped;
     int bestWrong = 10;
@@ -643,7 +647,7 @@ std::vector<int> WriteCardInto(VCardDocument& document, const CardRecord& card) 
       VCardDocument tried = document;
       edit(tried);
       auto now = MapCard(tried.Bytes());
-      const int wrong = Wrong(now, card);
+      const int wrong = wrongOf(now);
       if (now && (*now)[field] == card[field] && wrong < before) {
         best = std::move(tried);
         bestMapped = now;
@@ -663,7 +667,9 @@ std::vector<int> WriteCardInto(VCardDocument& document, const CardRecord& card) 
     }
   }
   std::vector<int> wrong;
-  Wrong(MapCard(document.Bytes()), card, &wrong);
+  const auto now = MapCard(document.Bytes());
+  for (int f = 0; f < 9; ++f)
+    if ((fields & (1u << f)) && (!now || (*now)[f] != card[f])) wrong.push_back(f);
   return wrong;
 }
 

@@ -72,13 +72,18 @@ std::optional<CardRecord> MapCard(std::string_view bytes);
 // A new file for a card: a vCard 4.0 as the export writes it, with its UID.
 std::string NewCardFile(const CardRecord& card, std::string_view uid);
 
-// Writes the card into the document, changing only what must change for the file to stand for the
-// card: for each field in which the file's card differs, the property that field comes from (found
-// by taking each candidate away and seeing which one the field follows) gets the new text, in the
-// letter case the old text had (a card holds capitals: "SMYTHE" goes in as "Smythe" where the phone
-// wrote "Smith"); a field with no property gets one. Every other byte stays. Gives the fields in
-// which the file still differs from the card afterwards (none, almost always; a mapping that cannot
-// be met exactly is told to the user).
-std::vector<int> WriteCardInto(VCardDocument& document, const CardRecord& card);
+// The fields as a set: bit f for field f.
+inline constexpr unsigned kAllFields = (1u << 9) - 1;
+unsigned FieldsThatDiffer(const CardRecord& a, const CardRecord& b);
+
+// Writes the given fields of the card into the document, changing only what must change for the
+// file to give them: for each of those fields in which the file's card differs, the property that
+// field comes from (found by changing each candidate and seeing which one the field follows) gets
+// the new text, in the letter case the old text had (a card holds capitals: "SMYTHE" goes in as
+// "Smythe" where the phone wrote "Smith"); a field with no property gets one. Every other byte
+// stays, the properties of the other fields too. Gives those of the fields in which the file still
+// differs from the card afterwards (none, almost always; a mapping that cannot be met exactly is
+// told to the user).
+std::vector<int> WriteCardInto(VCardDocument& document, const CardRecord& card, unsigned fields = kAllFields);
 
 }  // namespace corvane

@@ -369,5 +369,29 @@ TEST_F(SyncTest, EveryExportGivesACardTheSameUidAndAnImportKeepsAVCardsOwn) {
   EXPECT_EQ(after.at("phone-0001"), "DOE|JOHN||||||+1 555 0111|555-0122|");
 }
 
+
+// A card file made by a build whose reading of vCards gave a field otherwise than this one does
+// (its record says COMMENTS "OLD READING", the file's NOTE says "Met at the fair"): a change made
+// here to another field writes that field alone, the file keeps its NOTE, and the card takes the
+// file's reading of it.
+TEST_F(SyncTest, OnlyTheFieldsChangedHereAreWrittenWhateverTheRecordSaysOfTheOthers) {
+  std::string contact = kPhoneContact;
+  contact.insert(contact.find("UID:"), "NOTE:Met at the fair\r\n");
+  Put("phone.vcf", contact);
+  ASSERT_EQ(Sync().status, kExitOk);
+  auto sql = [&](const std::string& query) {
+    ASSERT_EQ(std::system(("sqlite3 '" + File() + "' \"" + query + "\"").c_str()), 0) << query;
+  };
+  sql("UPDATE NameSync SET STATE = replace(STATE, 'MET AT THE FAIR', 'OLD READING    ')");
+  sql("UPDATE Name SET COMMENTS = 'OLD READING         '");
+  Change("DOE", PHONE2, "555-0144");
+  const CommandResult r = Sync();
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  std::string expected = contact;
+  expected.replace(expected.find("TEL;TYPE=HOME:555-0122"), 22, "TEL;TYPE=HOME:555-0144");
+  EXPECT_EQ(FileBytes(Dir() + "/phone.vcf"), expected);
+  EXPECT_EQ(StoredCards(), (std::multiset<std::string>{"DOE|JOHN|||||MET AT THE FAIR|+1 555 0111|555-0144|"}));
+}
+
 }  // namespace
 }  // namespace corvane::testing
