@@ -330,7 +330,8 @@ TEST_F(SyncPeers, CardsGoFromMachineToMachineThroughTheServerAndAPhonesContactLo
 
   // A contact put on the server as a phone puts it: e-mail, photo, three numbers.
   std::string jpeg = "\xFF\xD8\xFF\xE0";
-  jpeg += std::string("\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 18);
+  static constexpr char kJfif[] = "\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0";
+  jpeg += std::string(kJfif, sizeof kJfif - 1);
   for (int i = 0; i < 300; ++i) jpeg += static_cast<char>(i * 37 % 256);
   jpeg += "\xFF\xD9";
   const std::string photo = Base64(jpeg);
