@@ -145,7 +145,7 @@ class MemoPadUse {
     MemoText text = ParseMemoFile(file.bytes);
     if (static_cast<int>(text.lines.size()) > kMemoLines) return TooLarge();
     for (int i = 1; i <= kMemoLines; ++i) {
-      lines_[i] = i <= static_cast<int>(text.lines.size()) ? std::move(text.lines[static_cast<std::size_t>(i - 1)]) : "";
+      lines_.Set(i, i <= static_cast<int>(text.lines.size()) ? std::move(text.lines[static_cast<std::size_t>(i - 1)]) : "");
     }
     if (lines_.Free() < 0) return TooLarge();
     const std::string shown = AsciiUpper(BaseName(fileName_));

@@ -441,7 +441,7 @@ TEST_F(SmallStringSpace, TheBellWarnsOfLowMemoryAndTypingStopsShortOfTheEnd) {
   EXPECT_EQ(BellsRung(), 0u);
   Type("c");  // 1,297 free
   EXPECT_EQ(st.status, 0);
-  lines[2] = std::string(100, 'q');  // 1,197 free: below 1,280
+  lines.Set(2, std::string(100, 'q'));  // 1,197 free: below 1,280
   Step(Ext(scan::kDown));
   EXPECT_EQ(st.status, 0) << "only a one-character key checks";
   Type("d");
@@ -450,7 +450,7 @@ TEST_F(SmallStringSpace, TheBellWarnsOfLowMemoryAndTypingStopsShortOfTheEnd) {
   Step(Ext(scan::kRight));
   EXPECT_EQ(st.status, 0) << "cleared at the start of every call";
   // Typing goes on until only the reserve for reflowing is left; the text is never cut short.
-  lines[3] = std::string(static_cast<std::size_t>(lines.Free() - 513), 'r');
+  lines.Set(3, std::string(static_cast<std::size_t>(lines.Free() - 513), 'r'));
   EXPECT_EQ(lines.Free(), 513);
   const std::string before = Line(2);
   Type("e");
@@ -464,8 +464,8 @@ TEST(LineArray, CountsEveryElementAndItsCharacters) {
   LineArray lines(3, 100);
   EXPECT_EQ(lines.UB(), 3);
   EXPECT_EQ(lines.Used(), 4 * LineArray::kDescriptorBytes);
-  lines[1] = "abc";
-  lines[3] = "de";
+  lines.Set(1, "abc");
+  lines.Set(3, "de");
   EXPECT_EQ(lines.Used(), 4 * LineArray::kDescriptorBytes + 5);
   EXPECT_EQ(lines.Free(), 100 - 16 - 5);
   lines.Clear();

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "editor/edit_session.h"
+#include "editor/word_wrap.h"
 #include "editor/editor_fixture.h"
 #include "services/text_helpers.h"
 
@@ -21,19 +21,23 @@ class WrapTest : public EditorTest {
  protected:
   explicit WrapTest(int ub = 201) : EditorTest(ub) {}
 
-  EditSession Session(const std::vector<std::string>& text, int margin = 10) {
+  // The steps on the text, with the record as the editor's open left it.
+  WordWrap Session(const std::vector<std::string>& text, int margin = 10) {
     Text(text);
     Open({.rows = 10, .cols = 40});
-    editor.margin = margin;
-    editor.paragraphMark.assign(1, kMark);
-    st.lineCount = static_cast<std::int16_t>(LastUsedLine(lines.All(), lines.UB()));
-    return EditSession(sv, editor, lines, st);
+    work = ReadRecord(st);
+    lines.RecountLines();
+    redraw = false;
+    return WordWrap(lines, work, margin, redraw);
   }
   std::vector<std::string> Rows(int from, int to) {
     std::vector<std::string> out;
     for (int i = from; i <= to; ++i) out.push_back(Line(i));
     return out;
   }
+
+  EditWork work;
+  bool redraw = false;
 };
 
 using Lines = std::vector<std::string>;
@@ -41,17 +45,17 @@ using Lines = std::vector<std::string>;
 TEST_F(WrapTest, BreakLinesCarriesTheLastWordInFrontOfTheNextLine) {
   Session({"aaaa bbbb cccc", "dddd"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 3), (Lines{"aaaa bbbb", "cccc dddd", ""}));
-  EXPECT_EQ(st.lineCount, 2);
-  EXPECT_TRUE(editor.redraw);
+  EXPECT_EQ(lines.LineCount(), 2);
+  EXPECT_TRUE(redraw);
 }
 
 TEST_F(WrapTest, BreakLinesMakesANewLineBeforeAParagraphStart) {
   Session({"aaaa bbbb cccc", "", "eeee"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 4), (Lines{"aaaa bbbb", "cccc", "", "eeee"}));
-  EXPECT_EQ(st.lineCount, 4);
+  EXPECT_EQ(lines.LineCount(), 4);
   Session({"aaaa bbbb cccc"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 2), (Lines{"aaaa bbbb", "cccc"}));
-  EXPECT_EQ(st.lineCount, 2);
+  EXPECT_EQ(lines.LineCount(), 2);
   Session({"aaaa bbbb cccc", "  indented"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 3), (Lines{"aaaa bbbb", "cccc", "  indented"}));
 }
@@ -74,12 +78,12 @@ TEST_F(WrapTest, TheCarryRunsOnDownTheParagraph) {
 }
 
 TEST_F(WrapTest, TheCursorFollowsTheTextItWasOn) {
-  EditSession s = Session({"aaaa bbbb cccc", "dddd"});
-  st.curLine = 1;
-  st.curCol = 13;  // on the second c
+  WordWrap s = Session({"aaaa bbbb cccc", "dddd"});
+  work.curLine = 1;
+  work.curCol = 13;  // on the second c
   s.BreakLines(1);
-  EXPECT_EQ(st.curLine, 2);
-  EXPECT_EQ(st.curCol, 3);
+  EXPECT_EQ(work.curLine, 2);
+  EXPECT_EQ(work.curCol, 3);
   EXPECT_EQ(Line(2)[2], 'c');
 }
 
@@ -112,7 +116,7 @@ TEST_F(WrapTest, FillLinesPullsUpWhatFits) {
   for (const auto& c : cases) {
     EXPECT_EQ(Session(c.before).FillLines(1), c.stop) << c.why;
     EXPECT_EQ(Rows(1, static_cast<int>(c.after.size())), c.after) << c.why;
-    EXPECT_EQ(st.lineCount, LastUsedLine(lines.All(), lines.UB())) << c.why;
+    EXPECT_EQ(lines.LineCount(), LastUsedLine(lines.All(), lines.UB())) << c.why;
   }
 }
 
@@ -176,9 +180,9 @@ class SmallArrayWrap : public WrapTest {
 TEST_F(SmallArrayWrap, CarryingFromTheLastLineStopsWithStatusTwoAndKeepsIt) {
   Lines text(11, " x");
   text.push_back(std::string("aaaa bbbb cccc") + kMark + "dd");
-  EditSession s = Session(text);
+  WordWrap s = Session(text);
   s.BreakLines(12);
-  EXPECT_EQ(st.status, 2);
+  EXPECT_EQ(work.status, 2);
   EXPECT_EQ(Line(12), "aaaa bbbb ccccdd") << "only the mark is gone";
 }
 
@@ -187,12 +191,12 @@ TEST_F(SmallArrayWrap, ACarryThatNeedsANewLineWhenTheArrayIsFullKeepsEveryCharac
   for (int i = 1; i <= 12; ++i) text.push_back("line" + std::to_string(i));
   text[4] = "aaaa bbbb cccc";  // line 5 carries "cccc" down...
   text[5] = "";                // ...into a new line before this empty one, and the last line holds text
-  EditSession s = Session(text);
+  WordWrap s = Session(text);
   const Lines before = Rows(1, 12);
   s.BreakLines(5);
-  EXPECT_EQ(st.status, 2);
+  EXPECT_EQ(work.status, 2);
   EXPECT_EQ(Rows(1, 12), before) << "nothing pushed off the end, nothing cut";
-  EXPECT_EQ(st.lineCount, 12);
+  EXPECT_EQ(lines.LineCount(), 12);
 }
 
 TEST_F(SmallArrayWrap, TypingIntoAFullArrayKeepsEveryCharacter) {
@@ -214,7 +218,8 @@ TEST_F(SmallArrayWrap, TypingIntoAFullArrayKeepsEveryCharacter) {
 // of or under the cursor (a join takes out none), Shift+Tab those between the previous tab stop and
 // the cursor when the cursor is inside the line; no other key of the run below changes it, however
 // the lines are carried and pulled. So after each key the sequence is exactly the model's, unless the
-// bell said the key was refused. The window always shows the text, and with word wrap on no line
+// bell said the key was refused (a bell with status 2 says instead that word wrap ran out of lines
+// after the key was carried out). The window always shows the text, and with word wrap on no line
 // grows past one column beyond the margin while the array has lines left.
 
 class RandomKeys : public EditorTest, public ::testing::WithParamInterface<int> {};
@@ -261,7 +266,9 @@ TEST_P(RandomKeys, NoTypedCharacterIsLostAndTheWindowShowsTheText) {
     const std::string expected = Expected(model, k, lines, st);
     Step(k);
     const std::string now = NonBlank(lines, lines.UB() + 1, 1);
-    ASSERT_EQ(now, BellsRung() == bells ? expected : model) << "after keys " << trail;
+    // The bell says the key was refused, or that word wrap ran out of lines after carrying it out.
+    const bool refused = BellsRung() != bells && st.status != 2;
+    ASSERT_EQ(now, refused ? model : expected) << "after keys " << trail;
     model = now;
     ASSERT_TRUE(WindowShowsText()) << "after keys " << trail;
     ASSERT_GE(st.curLine, st.topLine);
