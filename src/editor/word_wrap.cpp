@@ -43,6 +43,7 @@ bool WordWrap::BreakLines(int n) {
       lines_.Erase(cur, p, 1);
       b = p;
       keptMark = 0;
+      redraw_ = true;
     } else {
       const std::string& line = lines_[cur];
       int s = FindBackward(m_ + 1, line, " ");

@@ -427,6 +427,30 @@ TEST_F(EditTextTest, TypingOnTheLastLineStopsAtTheMarginInInsertMode) {
 
 // --- the string space ----------------------------------------------------------------------------
 
+// A line handed in longer than the record's 16-bit columns can count: the cursor stops at the last
+// column the record holds, the window with it, and every step still shows the text under the cursor.
+TEST_F(EditTextTest, ALineLongerThanTheRecordCountsKeepsTheCursorInTheWindow) {
+  std::string line;
+  for (int i = 0; i < 4000; ++i) line += "word" + std::to_string(i % 10) + "... ";
+  ASSERT_GT(line.size(), 32767u);
+  Text({line, "next"});
+  Open({.rows = 5, .cols = 70});
+  for (const std::string& k : {Ext(scan::kEnd), Ext(scan::kLeft), Ext(scan::kCtrlPgDn), Ext(scan::kUp), Ext(scan::kEnd),
+                               Ext(scan::kCtrlRight), Ext(scan::kRight)}) {
+    Step(k);
+    EXPECT_GE(st.curCol, 1);
+    EXPECT_GE(st.firstCol, 1);
+    EXPECT_LE(st.firstCol, st.curCol);
+    EXPECT_LT(st.curCol, st.firstCol + st.cols) << "the cursor is in the window";
+    EXPECT_EQ(CursorCol(), st.left + st.curCol - st.firstCol);
+    EXPECT_TRUE(WindowShowsText());
+  }
+  Step(Ext(scan::kEnd));
+  EXPECT_EQ(st.curCol, 32767);
+  EXPECT_EQ(st.firstCol, 32767 - 70 + 1);
+  EXPECT_EQ(Line(1), line) << "the line stays whole";
+}
+
 class SmallStringSpace : public EditorTest {
  protected:
   // Room for the descriptors of 202 lines, 1,300 characters and no more.
