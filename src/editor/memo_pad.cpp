@@ -4,16 +4,20 @@
 // the memo screen built and the text edited until Esc; the save dialogue; the screen given back.
 //
 // Nothing the user wrote is lost without a word. A file that cannot be read whole and shown as it is
-// (too many lines, too large, unreadable, not UTF-8, characters the screen lacks) is refused or
-// shown only after the user is told. A save replaces the memo on disk whole or not at all, and a
-// failed save says why and asks again. A memo abandoned by the help key is kept in a recovery memo
-// of its own, and the next use says where.
+// (too many lines, too large, more than the 200 lines once wrapped at the margin, unreadable, not
+// UTF-8, characters the screen lacks) is refused or shown only after the user is told. A save
+// replaces the memo on disk whole or not at all, and a failed save says why and asks again. A save
+// over a file this memo was not loaded from asks first, a read-only file is not replaced, and a name
+// the memo pad could not list and open again is refused. A memo abandoned by the help key is kept in
+// a recovery memo of its own, and the next use says where.
 #include "editor/memo_pad.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "editor/memo_file.h"
+#include "editor/word_wrap.h"
 #include "platform/pc.h"
 #include "services/services.h"
 #include "widgets/file_picker.h"
@@ -41,6 +45,7 @@ constexpr int kErrorSound = 1;
 constexpr char kEsc[] = "\x1b";
 constexpr char kAnyKey[] = "PRESS ANY KEY";
 constexpr int kAnyKeyColumn = 60;
+constexpr int kWrapMargin = 60;
 
 // The window's colours: grey on blue on a colour display, grey on black on any other.
 int WindowAttr(int displayType) {
@@ -55,6 +60,26 @@ std::string Padded(std::string text, std::size_t width) {
 std::string WithoutTrailingBlanks(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+std::string WithoutBlanksAround(std::string s) {
+  s = WithoutTrailingBlanks(std::move(s));
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  return s;
+}
+
+// Why a save name is refused: one that would be saved in another folder or on another drive, or that
+// the memo pad could not list and open again. Empty when it will do.
+std::string NameProblem(const std::string& name) {
+  if (name.find_first_of("/\\") != std::string::npos) return "A MEMO NAME CANNOT HOLD / OR \\: IT IS SAVED IN THIS FOLDER.";
+  if (name.find(':') != std::string::npos) return "A MEMO NAME CANNOT HOLD :, WHICH NAMES A DRIVE: IT IS SAVED IN THIS FOLDER.";
+  if (name.find_first_of("*?") != std::string::npos) return "A MEMO NAME CANNOT HOLD * OR ?: THE MEMO-PAD COULD NOT OPEN IT AGAIN.";
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) {
+      return "A MEMO NAME CANNOT HOLD A CONTROL CHARACTER: THE MEMO-PAD COULD NOT OPEN IT.";
+    }
+  }
+  return "";
 }
 
 // A name cut before its first full stop and to eight characters.
@@ -128,7 +153,9 @@ class MemoPadUse {
   std::string FileToLoad(const std::string& result, const std::string& spec) const {
     const std::string name = WithoutTrailingBlanks(result);
     if (name.empty()) return "";
-    const std::string path = result == spec ? name : FolderPart(spec) + name;
+    std::string path = result == spec ? name : FolderPart(spec) + name;
+    // A listed name is a name, never a drive: "a:b.pad" picked from the list is that file.
+    if (result != spec && path.size() >= 2 && path[1] == ':') path = "./" + path;
     return pc_.dos.ExistingSpelling(path);
   }
 
@@ -147,7 +174,10 @@ class MemoPadUse {
     for (int i = 1; i <= kMemoLines; ++i) {
       lines_.Set(i, i <= static_cast<int>(text.lines.size()) ? std::move(text.lines[static_cast<std::size_t>(i - 1)]) : "");
     }
-    if (lines_.Free() < 0) return TooLarge();
+    // Wrapped at the margin, as the editor shows it, the text must still fit in the memo's lines:
+    // else its tail would be crammed into the last line, where it could not be edited.
+    if (lines_.Free() < 0 || !FitsWhenWrapped(lines_, kWrapMargin)) return TooLarge();
+    loaded_ = file.id;
     const std::string shown = AsciiUpper(BaseName(fileName_));
     if (text.notUtf8) {
       return Confirm({shown + " IS NOT UTF-8 TEXT: ITS BYTES ARE SHOWN AS PC CHARACTERS.",
@@ -203,7 +233,7 @@ class MemoPadUse {
     EditState& r = memo_.record;
     r.rows = 14;
     r.cols = 70;
-    r.wrapMargin = 60;
+    r.wrapMargin = kWrapMargin;
     r.tabWidth = 4;
     r.attr = static_cast<std::int16_t>(WindowAttr(screen.DisplayType()));
     r.reserved = -1;
@@ -226,23 +256,28 @@ class MemoPadUse {
     } while (key != kEsc);
   }
 
-  // Asks for the name until the memo is saved or the user gives up with Esc.
+  // Asks for the name until the memo is saved or the user gives up with Esc. The prompt's row is
+  // drawn again whole before each question, so nothing of an earlier message stays on it.
   void SaveDialogue() {
     std::string name = ShortName(BaseName(fileName_));
+    std::vector<Cell> row(kColumns);
+    sv_.screen.SaveAreaActive(kRows, 1, kRows, kColumns, row);
     for (;;) {
+      sv_.screen.RestoreAreaActive(kRows, 1, kRows, kColumns, row);
       pc_.console.Color(15, 0);
       pc_.console.Locate(kRows, 1, false);
       pc_.console.Print(Padded(kSavePrompt, kSaveFieldColumn - 1));
       int exitCode = 0;
       TextInput(sv_, name, kSaveNameWidth, 0, 1, exitCode, kSaveFieldAttr);
       if (exitCode == 2) return;
-      name = WithoutTrailingBlanks(ShortName(name));
+      name = WithoutBlanksAround(ShortName(name));
       const std::string saveName = name.empty() || name == "*" ? kDefaultName : name;
-      if (saveName.find_first_of("/\\") != std::string::npos) {
-        SaveProblem("A MEMO NAME CANNOT HOLD / OR \\: IT IS SAVED IN THIS FOLDER.");
+      if (const std::string problem = NameProblem(saveName); !problem.empty()) {
+        SaveProblem(problem);
         continue;
       }
       const std::string file = pc_.dos.ExistingSpelling(saveName + kExtension);
+      if (!MayReplace(file)) continue;
       if (const std::string error = pc_.dos.ReplaceFile(file, FormatMemoFile(lines_)); !error.empty()) {
         SaveProblem("NOT SAVED: " + error + ". TRY ANOTHER NAME, OR ESC.");
         continue;
@@ -254,6 +289,27 @@ class MemoPadUse {
       }
       return;
     }
+  }
+
+  // A file of that name may be replaced: there is none, or it is the one this memo was loaded from,
+  // or the user says so. A read-only file is not replaced at all. The prompt's row and the cursor
+  // are as the name field left them when the save goes on.
+  bool MayReplace(const std::string& file) {
+    if (pc_.dos.Kind(file) != Dos::PathKind::Ordinary) return true;  // none, or one the save refuses
+    if (pc_.dos.ReadOnly(file)) {
+      SaveProblem("NOT SAVED: " + file + " IS READ-ONLY. TRY ANOTHER NAME, OR ESC.");
+      return false;
+    }
+    if (loaded_ && pc_.dos.Identity(file) == loaded_) return true;
+    std::vector<Cell> row(kColumns);
+    sv_.screen.SaveAreaActive(kRows, 1, kRows, kColumns, row);
+    const int cursorCol = pc_.console.Col();
+    pc_.console.Locate(kRows, 1, false);
+    pc_.console.Print(Padded(file + " ALREADY EXISTS. REPLACE IT (Y/N)?", kColumns - 1).substr(0, kColumns - 1));
+    const KeyStroke key = pc_.keyboard.Read();
+    sv_.screen.RestoreAreaActive(kRows, 1, kRows, kColumns, row);
+    pc_.console.Locate(kRows, cursorCol, false);
+    return key.ch == 'y' || key.ch == 'Y';
   }
 
   // On the prompt's row, until a key is pressed; then the prompt again.
@@ -304,6 +360,7 @@ class MemoPadUse {
   SavedConsole console_;
   int unwinding_;
   std::string fileName_;
+  std::optional<Dos::FileId> loaded_;  // the file the memo was loaded from
   bool editing_ = false;
   bool saved_ = false;
 };
