@@ -159,7 +159,10 @@ void EditSession::FlashLine() {
   sv_.screen.PaintArea(row, w_.left, row, w_.left + w_.cols - 1, kFlashAttr);
 }
 
+// Nothing in the window changes but by a key or the mouse, so a poll that finds neither sleeps
+// until one comes.
 void EditSession::Poll(std::string& key) {
+  sv_.pc.IdleUntilInput();
   key = sv_.pc.keyboard.InKey();
   int status = 0, presses = 0, x = 0, y = 0, buttons = 0;
   sv_.devices.MouseButtonPresses(1, status, presses, x, y);
