@@ -9,7 +9,10 @@
 // replaces the memo on disk whole or not at all, and a failed save says why and asks again. A save
 // over a file this memo was not loaded from asks first, a read-only file is not replaced, and a name
 // the memo pad could not list and open again is refused. A memo abandoned by the help key is kept in
-// a recovery memo of its own, and the next use says where.
+// a recovery memo of its own, and the next use says where; so is one in hand when the terminal hangs
+// up or the program is told to end (SIGHUP, SIGTERM): the host holds those ends while the memo pad
+// runs and unwinds it from its next wait instead, and the next start of the memo pad, in this
+// folder, says where the memo went.
 #include "editor/memo_pad.h"
 
 #include <exception>
@@ -46,6 +49,8 @@ constexpr char kEsc[] = "\x1b";
 constexpr char kAnyKey[] = "PRESS ANY KEY";
 constexpr int kAnyKeyColumn = 60;
 constexpr int kWrapMargin = 60;
+// Where the word about a memo kept as the program ended waits for the next start of the memo pad.
+constexpr char kKeptNote[] = ".corvane-memo-kept";
 
 // The window's colours: grey on blue on a colour display, grey on black on any other.
 int WindowAttr(int displayType) {
@@ -110,13 +115,24 @@ struct SavedConsole {
 class MemoPadUse {
  public:
   MemoPadUse(Services& sv, MemoPadState& memo)
-      : sv_(sv), pc_(sv.pc), memo_(memo), lines_(kMemoLines), screen_(kPageCells),
+      : sv_(sv), pc_(sv.pc), memo_(memo), hold_(sv.pc.host()), lines_(kMemoLines), screen_(kPageCells),
         console_{pc_.console.Row(), pc_.console.Col(), pc_.video.CursorVisible(), pc_.video.CursorStart(),
                  pc_.video.CursorEnd(), pc_.console.Attr()},
         unwinding_(std::uncaught_exceptions()) {}
   // Left by the help key's unwinding (or any other) with an edited text not saved: it is kept.
   ~MemoPadUse() {
-    if (std::uncaught_exceptions() > unwinding_ && editing_ && memo_.record.changed != 0 && !saved_) KeepAbandonedText();
+    if (std::uncaught_exceptions() > unwinding_ && Unsaved()) KeepAbandonedText();
+  }
+  // The program is ending: an edited text not saved is kept, and the word about it waits on disk
+  // for the next start of the memo pad.
+  void KeepForNextRun() noexcept {
+    if (!Unsaved()) return;
+    KeepAbandonedText();
+    try {
+      const Dos::FileRead note = pc_.dos.ReadFile(kKeptNote, 1 << 16);
+      pc_.dos.ReplaceFile(kKeptNote, (note.status == Dos::FileRead::Status::Ok ? note.bytes : "") + memo_.notice + "\n");
+    } catch (...) {
+    }
   }
   MemoPadUse(const MemoPadUse&) = delete;
   MemoPadUse& operator=(const MemoPadUse&) = delete;
@@ -125,10 +141,9 @@ class MemoPadUse {
     pc_.console.Color(15, 0);
     pc_.console.Locate(25, 5, false);
     sv_.screen.SaveAreaActive(1, 1, kRows, kColumns, screen_);
-    if (!memo_.notice.empty()) {
-      Notice({memo_.notice}, kAnyKey, kAnyKeyColumn);
+    if (const std::vector<std::string> notices = Notices(); !notices.empty()) {
+      Notice(notices, kAnyKey, kAnyKeyColumn);
       pc_.keyboard.Read();
-      memo_.notice.clear();
     }
     std::string result, spec;
     PickFile(sv_, result, spec);
@@ -199,6 +214,27 @@ class MemoPadUse {
     pc_.keyboard.Read();
     pc_.console.Cls();
     return false;
+  }
+
+  bool Unsaved() const { return editing_ && memo_.record.changed != 0 && !saved_ && !kept_; }
+
+  // Where abandoned memos were kept: this run's word, and those an earlier run left on disk as it
+  // ended. Each is said once.
+  std::vector<std::string> Notices() {
+    std::vector<std::string> notices;
+    if (!memo_.notice.empty()) notices.push_back(memo_.notice);
+    memo_.notice.clear();
+    if (pc_.dos.Kind(kKeptNote) != Dos::PathKind::Ordinary) return notices;
+    const Dos::FileRead note = pc_.dos.ReadFile(kKeptNote, 1 << 16);
+    if (note.status != Dos::FileRead::Status::Ok) return notices;
+    for (std::string_view rest = note.bytes; !rest.empty();) {
+      const auto end = rest.find('\n');
+      const std::string line = Utf8ToCp437(rest.substr(0, end));
+      if (!line.empty()) notices.push_back(line);
+      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    pc_.dos.RemoveFile(kKeptNote);
+    return notices;
   }
 
   // A message on a cleared screen, as the file-too-large one is shown.
@@ -342,6 +378,7 @@ class MemoPadUse {
         error = pc_.dos.CreateNewFile(file, bytes, existed);
         if (error.empty()) {
           memo_.notice = "YOUR UNSAVED MEMO WAS KEPT AS " + file;
+          kept_ = true;
           return;
         }
         if (!existed) break;
@@ -352,9 +389,22 @@ class MemoPadUse {
     }
   }
 
+  // Holds the ends asked for from outside while the memo pad runs.
+  class EndHold {
+   public:
+    explicit EndHold(Host& host) : host_(host) { host_.HoldEndRequests(true); }
+    ~EndHold() { host_.HoldEndRequests(false); }
+    EndHold(const EndHold&) = delete;
+    EndHold& operator=(const EndHold&) = delete;
+
+   private:
+    Host& host_;
+  };
+
   Services& sv_;
   Pc& pc_;
   MemoPadState& memo_;
+  EndHold hold_;
   LineArray lines_;
   std::vector<Cell> screen_;
   SavedConsole console_;
@@ -363,13 +413,19 @@ class MemoPadUse {
   std::optional<Dos::FileId> loaded_;  // the file the memo was loaded from
   bool editing_ = false;
   bool saved_ = false;
+  bool kept_ = false;  // in a recovery memo already
 };
 
 }  // namespace
 
 void MemoPad(Services& sv, MemoPadState& memo) {
   MemoPadUse use(sv, memo);
-  use.Run();
+  try {
+    use.Run();
+  } catch (const EndRequested&) {
+    use.KeepForNextRun();
+    throw;
+  }
 }
 
 }  // namespace corvane

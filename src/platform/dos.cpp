@@ -407,6 +407,13 @@ std::string Dos::CreateNewFile(const std::string& systemPath, std::string_view b
   return "";
 }
 
+std::string Dos::RemoveFile(const std::string& systemPath) const {
+  const std::string path = HostPath(systemPath);
+  if (::unlink(path.c_str()) != 0) return Reason(errno);
+  SyncFolder(FolderOf(path));
+  return "";
+}
+
 std::string Dos::ExistingSpelling(const std::string& systemPath) const {
   const std::string path = WithHostSeparators(systemPath);
   const auto slash = path.rfind('/');

@@ -77,6 +77,8 @@ class Dos {
   std::string ReplaceFile(const std::string& path, std::string_view bytes) const;
   // Makes a new file, never over an existing one (existed then says so). "" on success.
   std::string CreateNewFile(const std::string& path, std::string_view bytes, bool& existed) const;
+  // Removes a file (a link itself, not what it leads to). "" on success.
+  std::string RemoveFile(const std::string& path) const;
   // The spelling an existing file has when exactly one file of the path's folder matches its name
   // without regard to case, the way names are matched everywhere else on this disk; else the path.
   std::string ExistingSpelling(const std::string& path) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -558,6 +559,47 @@ TEST_F(MemoPadTest, AFileThatCannotBeReadIsNotEditedOrReplaced) {
     return "";
   });
   EXPECT_EQ(complaint, "");
+}
+
+// The terminal hangs up, or the program is told to end, while a memo is edited: the host's wait
+// unwinds the memo pad, which keeps the memo as the help key does; the next start of the memo pad,
+// in a run of its own, says where it went, once.
+TEST_F(MemoPadTest, AnEndAskedForWhileEditingKeepsTheMemoAndTheNextStartSaysSo) {
+  for (const int sig : {SIGHUP, SIGTERM}) {
+    memo = MemoPadState{};
+    Fresh().Type("half a thought");
+    t.host.EndRequest(sig);
+    int ended = 0;
+    try {
+      MemoPad(sv, memo);
+    } catch (const EndRequested& end) {
+      ended = end.signal;
+    }
+    EXPECT_EQ(ended, sig);
+    EXPECT_EQ(t.host.EndHolds(), 0) << "the hold goes with the memo pad";
+    EXPECT_EQ(Saved("RECOV001.pad")[0], "half a thought");
+
+    memo = MemoPadState{};  // the next run of the program
+    Frame told, after;
+    Keep(told);
+    t.Key(' ');
+    Named("none").Esc().Esc();
+    ASSERT_TRUE(Use());
+    EXPECT_EQ(FrameRow(told, 1).substr(0, 42), "YOUR UNSAVED MEMO WAS KEPT AS RECOV001.pad") << FrameRow(told, 1);
+    memo = MemoPadState{};
+    Keep(after);
+    Named("none").Esc().Esc();
+    ASSERT_TRUE(Use());
+    EXPECT_EQ(FrameRow(after, 1).find("YOUR UNSAVED MEMO"), std::string::npos) << "said once";
+    fs::remove("RECOV001.pad");
+  }
+  // An end asked for with nothing edited keeps nothing.
+  memo = MemoPadState{};
+  Fresh();
+  t.host.EndRequest(SIGTERM);
+  EXPECT_THROW(MemoPad(sv, memo), EndRequested);
+  EXPECT_FALSE(fs::exists("RECOV001.pad"));
+  EXPECT_FALSE(fs::exists(".corvane-memo-kept"));
 }
 
 // Found by the whole-program fuzzing: Ctrl+P then Enter types a carriage return into the line, and
