@@ -353,6 +353,7 @@ Dos::FileRead Dos::ReadFile(const std::string& systemPath, std::size_t limit) co
 }
 
 std::string Dos::ReplaceFile(const std::string& systemPath, std::string_view bytes) const {
+  BeforeBlocking();
   const std::string path = FinalTarget(HostPath(systemPath));
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
@@ -384,6 +385,7 @@ std::string Dos::ReplaceFile(const std::string& systemPath, std::string_view byt
 }
 
 std::string Dos::CreateNewFile(const std::string& systemPath, std::string_view bytes, bool& existed) const {
+  BeforeBlocking();
   const std::string path = HostPath(systemPath);
   existed = false;
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
