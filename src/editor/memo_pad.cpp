@@ -133,6 +133,7 @@ class MemoPadUse {
       pc_.dos.ReplaceFile(kKeptNote, (note.status == Dos::FileRead::Status::Ok ? note.bytes : "") + memo_.notice + "\n");
     } catch (...) {
     }
+    kept_ = true;  // kept or not, the word is said: the unwinding does not try again
   }
   MemoPadUse(const MemoPadUse&) = delete;
   MemoPadUse& operator=(const MemoPadUse&) = delete;

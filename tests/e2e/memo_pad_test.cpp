@@ -23,7 +23,8 @@ constexpr std::string_view kSavePrompt = "Type in fileName to Save or <Esc> to a
 
 class Program : public CorvaneSession {
  public:
-  explicit Program(const TempFolder& dir) : CorvaneSession(dir, {.noModem = true}) {}
+  explicit Program(const TempFolder& dir, std::string exitLine = {})
+      : CorvaneSession(dir, {.noModem = true, .exitLine = std::move(exitLine)}) {}
   // The rows of the screen but the status row with its running clock.
   std::vector<std::string> StillRows() {
     std::vector<std::string> rows = session().Capture();
@@ -198,7 +199,7 @@ TEST(MemoPadOnATerminal, AClosedTerminalOrSigtermKeepsTheMemoBeingEdited) {
     TempFolder dir("corvane-e2e-memo");
     ASSERT_FALSE(dir.path().empty());
     {
-      Program p(dir);
+      Program p(dir, "ENDED");  // the pane says how the program ended
       ASSERT_TRUE(p.Start());
       TmuxSession& s = p.session();
       s.SendKeys({"F8"});
@@ -211,7 +212,8 @@ TEST(MemoPadOnATerminal, AClosedTerminalOrSigtermKeepsTheMemoBeingEdited) {
       ASSERT_GT(pid, 0);
       if (sig == SIGTERM) {
         ASSERT_EQ(kill(pid, SIGTERM), 0);
-        EXPECT_EQ(s.WaitExit(std::chrono::milliseconds(10000)), 128 + SIGTERM) << "the signal's own status";
+        EXPECT_TRUE(s.WaitFor("ENDED status=" + std::to_string(128 + SIGTERM))) << "the signal's own status\n"
+                                                                                 << s.Screen();
       }
     }  // the tmux server goes: the terminal of a program still running hangs up
     const fs::path kept = dir.path() / "RECOV001.pad";
