@@ -8,6 +8,11 @@
 // WaitEvent call) once it is due, with the frame as last presented. When the script is empty and
 // the system asks for input, WaitEvent throws EndOfScript: the test catches it and looks at what
 // the run left behind.
+//
+// Print jobs: a recorded port takes each job when it ends, unless SetPrinterJobEnd makes the jobs
+// take virtual time (and refuse, as a failing spooler command does). A real destination's command
+// runs in real time, which virtual time cannot wait for: asked how the job stands, the host waits
+// (really, a bounded while) for the command to end, so to the run it ends at once.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +104,10 @@ class ScriptedHost : public Host {
   void FailPrinterAfter(int port, int bytes, std::uint8_t status);
   // Send printer bytes to a real destination, as the terminal host does (a file path or |command).
   void SetPrinterDestination(int port, std::string destination);
+  // Every job the system ends on a recorded port is still being taken for runMs of virtual time,
+  // then taken, or refused when refuse is set; a job abandoned meanwhile is refused.
+  void SetPrinterJobEnd(int port, std::int64_t runMs, bool refuse);
+  int PrinterJobsAbandoned(int port = 0) const;
   void SetSerialPresent(int port, bool present);  // default: present, recording
   // Open a real serial device (a pseudo-terminal in the tests) for this port.
   void SetSerialDevice(int port, std::string path);
@@ -116,6 +125,8 @@ class ScriptedHost : public Host {
   std::uint8_t PrinterStatus(int port) override;
   void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
+  PrintJobState PrinterJobState(int port) override;
+  void PrinterAbandonJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;

@@ -370,6 +370,15 @@ void TerminalHost::PrinterEndJob(int port) {
   if (port == 0 && impl_->lpt1) impl_->lpt1->EndJob();
 }
 
+PrintJobState TerminalHost::PrinterJobState(int port) {
+  if (port != 0 || !impl_->lpt1) return PrintJobState::Done;
+  return impl_->lpt1->JobState();
+}
+
+void TerminalHost::PrinterAbandonJob(int port) {
+  if (port == 0 && impl_->lpt1) impl_->lpt1->AbandonJob();
+}
+
 bool TerminalHost::SerialOpen(int port, const SerialSettings& settings) {
   if (port < 0 || port > 1) return false;
   return impl_->com[static_cast<std::size_t>(port)].Open(impl_->comPath[static_cast<std::size_t>(port)], settings,

@@ -42,6 +42,8 @@ class TerminalHost : public Host {
   std::uint8_t PrinterStatus(int port) override;
   void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
+  PrintJobState PrinterJobState(int port) override;
+  void PrinterAbandonJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;
