@@ -345,7 +345,9 @@ TEST_F(SyncTest, EveryExportGivesACardTheSameUidAndAnImportKeepsAVCardsOwn) {
     TableStore table;
     std::vector<TableColumn> columns;
     for (const CardField& f : kCardFields) columns.push_back({f.column, f.width});
-    ASSERT_EQ(table.Open(File(), kCardTableName, columns), TableResult::Ok);  // as older builds made it
+    // As older builds made it: the table and its nine indexes.
+    ASSERT_EQ(table.Open(File(), kCardTableName, columns), TableResult::Ok);
+    for (const CardField& f : kCardFields) ASSERT_EQ(table.CreateIndex(f.index, f.indexColumn, false), TableResult::Ok);
     for (const CardRecord& c : kTwo) ASSERT_EQ(table.Insert(c.fields), TableResult::Ok);
   }
   const CommandResult first = Cards({"export", "--format", "vcard"});
