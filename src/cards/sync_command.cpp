@@ -159,7 +159,10 @@ struct FileSide {
 std::string CardName(const CardRecord& card) {
   std::string name = FieldText(card[HEADING1]);
   const std::string first = FieldText(card[HEADING2]);
-  if (!first.empty()) name += (name.empty() ? "" : " ") + first;
+  if (!first.empty()) {
+    if (!name.empty()) name += ' ';
+    name += first;
+  }
   return name.empty() ? "(no name)" : name;
 }
 
@@ -178,7 +181,10 @@ unsigned Differ(std::string_view a, std::string_view b) {
 std::string FieldNames(unsigned fields) {
   std::string list;
   for (std::size_t f = 0; f < kCardFields.size(); ++f)
-    if (fields & (1u << f)) list += (list.empty() ? "" : " ") + std::string(kCardFields[f].column);
+    if (fields & (1u << f)) {
+      if (!list.empty()) list += ' ';
+      list += kCardFields[f].column;
+    }
   return list;
 }
 
@@ -338,7 +344,10 @@ class Sync {
     for (const std::string& name : others) LeftAlone(name, "is not a plain file");
     for (const auto& [uid, names] : twins) {
       std::string list;
-      for (const std::string& n : names) list += (list.empty() ? "" : ", ") + ShownText(n);
+      for (const std::string& n : names) {
+        if (!list.empty()) list += ", ";
+        list += ShownText(n);
+      }
       Problem("the files " + list + " hold the same UID " + ShownText(uid) + "; left alone until one of them is changed");
       filesLeft_ += static_cast<long>(names.size());
       held_.insert(uid);
@@ -581,7 +590,10 @@ class Sync {
     const std::string result = Pack(MapCard(bytes).value_or(card));
     if (!wrong.empty()) {
       std::string fields;
-      for (int w : wrong) fields += (fields.empty() ? "" : " ") + std::string(kCardFields[static_cast<std::size_t>(w)].column);
+      for (int w : wrong) {
+        if (!fields.empty()) fields += ' ';
+        fields += kCardFields[static_cast<std::size_t>(w)].column;
+      }
       Notice(CardName(card) + ": " + Shown(f.name) + " cannot hold the card exactly; the card takes " + fields +
              " from the file as it now is");
     }

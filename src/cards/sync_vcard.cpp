@@ -343,7 +343,9 @@ void FollowName(VCardDocument& d, int field, std::string_view oldCp437, const st
     name.clear();
     for (std::size_t p : {std::size_t{1}, std::size_t{0}}) {
       const std::string part = p < parts.size() ? Unescaped(parts[p]) : "";
-      if (!part.empty()) name += (name.empty() ? "" : " ") + part;
+      if (part.empty()) continue;
+      if (!name.empty()) name += ' ';
+      name += part;
     }
   }
   fn.value = Escaped(name, d.Version());
