@@ -144,7 +144,7 @@ class MemoPadUse {
     sv_.screen.SaveAreaActive(1, 1, kRows, kColumns, screen_);
     if (const std::vector<std::string> notices = Notices(); !notices.empty()) {
       Notice(notices, kAnyKey, kAnyKeyColumn);
-      pc_.keyboard.Read();
+      AnswerKey();
     }
     std::string result, spec;
     PickFile(sv_, result, spec);
@@ -212,7 +212,7 @@ class MemoPadUse {
     sv_.devices.PlaySound(kErrorSound);
     pc_.console.Locate(24, kAnyKeyColumn, false);
     pc_.console.Print(kAnyKey);
-    pc_.keyboard.Read();
+    AnswerKey();
     pc_.console.Cls();
     return false;
   }
@@ -251,12 +251,12 @@ class MemoPadUse {
   void Refusal(const std::vector<std::string>& text) {
     Notice(text, kAnyKey, kAnyKeyColumn);
     sv_.devices.PlaySound(kErrorSound);
-    pc_.keyboard.Read();
+    AnswerKey();
     pc_.console.Cls();
   }
   bool Confirm(const std::vector<std::string>& text) {
     Notice(text, "ESC - DO NOT EDIT   ANY OTHER KEY - EDIT", 40);
-    const bool edit = pc_.keyboard.Read().ch != 0x1B;
+    const bool edit = AnswerKey().ch != 0x1B;
     pc_.console.Cls();
     return edit;
   }
@@ -343,7 +343,7 @@ class MemoPadUse {
     const int cursorCol = pc_.console.Col();
     pc_.console.Locate(kRows, 1, false);
     pc_.console.Print(Padded(file + " ALREADY EXISTS. REPLACE IT (Y/N)?", kColumns - 1).substr(0, kColumns - 1));
-    const KeyStroke key = pc_.keyboard.Read();
+    const KeyStroke key = AnswerKey();
     sv_.screen.RestoreAreaActive(kRows, 1, kRows, kColumns, row);
     pc_.console.Locate(kRows, cursorCol, false);
     return key.ch == 'y' || key.ch == 'Y';
@@ -354,7 +354,15 @@ class MemoPadUse {
     pc_.console.Locate(kRows, 1, false);
     pc_.console.Print(Padded(text, kColumns - 1).substr(0, kColumns - 1));
     sv_.devices.PlaySound(kErrorSound);
-    pc_.keyboard.Read();
+    AnswerKey();
+  }
+
+  // The key that answers a warning or a question now on the screen: keys typed before it showed
+  // were meant for something else and are dropped, so that none of them answers it unseen.
+  KeyStroke AnswerKey() {
+    pc_.Present();
+    pc_.keyboard.DropTypeahead();
+    return pc_.keyboard.Read();
   }
 
   void GiveScreenBack() {

@@ -300,9 +300,22 @@ std::optional<Dos::FileId> Dos::Identity(const std::string& systemPath) const {
   return IdOf(info);
 }
 
+namespace {
+
+// No write permission for anyone (a file made read-only: root too keeps off it), or none for this
+// user in a folder that would let a save replace it all the same (a rename asks only the folder).
+// In a folder this user may not write, the save fails on the folder and says so.
+bool Unwritable(const std::string& path, const struct stat& info) {
+  if ((info.st_mode & 0222) == 0) return true;
+  return ::access(path.c_str(), W_OK) != 0 && ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
 bool Dos::ReadOnly(const std::string& systemPath) const {
+  const std::string path = HostPath(systemPath);
   struct stat info {};
-  return ::stat(HostPath(systemPath).c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+  return ::stat(path.c_str(), &info) == 0 && Unwritable(path, info);
 }
 
 namespace {
@@ -358,7 +371,7 @@ std::string Dos::ReplaceFile(const std::string& systemPath, std::string_view byt
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return NotAFile(old);
-  if (exists && (old.st_mode & 0222) == 0) return "the file is read-only";
+  if (exists && Unwritable(path, old)) return "the file is read-only";
   const std::string folder = FolderOf(path);
   RemoveStaleSaves(folder);
   std::string temp = folder + "/" + std::string(kSavePrefix) + "XXXXXX";

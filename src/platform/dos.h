@@ -59,7 +59,9 @@ class Dos {
     friend bool operator==(const FileId&, const FileId&) = default;
   };
   std::optional<FileId> Identity(const std::string& path) const;
-  // The file is read-only: it has no write permission for anyone, as a file made read-only has.
+  // The file is read-only: it has no write permission for anyone, as a file made read-only has, or
+  // none for this user (a file of another's). A save could replace it all the same, since a rename
+  // asks only the folder, but the file's owner said it is not to be written.
   bool ReadOnly(const std::string& path) const;
 
   // Files, for the memo pad. Paths are the system's text, relative to the current directory unless

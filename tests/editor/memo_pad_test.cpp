@@ -67,6 +67,10 @@ class MemoPadTest : public ::testing::Test {
   TestRun& Keep(Frame& into) {
     return t.Check([&into](const Frame& f) { into = f; });
   }
+  // The user reads a warning or a question before answering it, past the error tune: a key typed
+  // before it showed would be dropped.
+  TestRun& Read() { return t.Advance(kReadMs); }
+  static constexpr std::int64_t kReadMs = 1000;
   Lines Saved(const fs::path& file) {
     Lines lines;
     EXPECT_TRUE(MemoLines(file, lines));
@@ -155,7 +159,7 @@ TEST_F(MemoPadTest, AFileOfTwoHundredLinesLoadsAndOneOf201IsTooLarge) {
   Frame refused;
   Pick("OVER.TXT");
   Keep(refused);
-  t.Key('k');
+  Read().Key('k');
   ASSERT_TRUE(Use());
   EXPECT_EQ(FrameRow(refused, 1).substr(0, 27), "FILE TOO LARGE FOR MEMO-PAD");
   EXPECT_EQ(FrameRow(refused, 24).substr(59, 13), "PRESS ANY KEY");
@@ -272,10 +276,10 @@ TEST_F(MemoPadTest, ASaveOverAFileTheMemoWasNotLoadedFromAsksFirst) {
   Named("new").Type("new text").Esc();
   t.Alt('c').Type("old").Enter();
   Keep(asked);
-  t.Key('n');  // not replaced: the prompt again
+  Read().Key('n');  // not replaced: the prompt again
   t.Check([&afterNo](const Frame&) { afterNo = Contents("OLD.pad"); });
   t.Alt('c').Type("old").Enter();
-  t.Key('y');
+  Read().Key('y');
   Saved();
   ASSERT_TRUE(Use());
   EXPECT_NE(FrameRow(asked, 25).find("OLD.pad ALREADY EXISTS. REPLACE IT (Y/N)?"), std::string::npos)
@@ -334,7 +338,7 @@ TEST_F(MemoPadTest, TextsThatWrapToMoreThanTwoHundredLinesAreTooLarge) {
     Frame refused;
     Pick(name);
     Keep(refused);
-    t.Key('k');
+    Read().Key('k');
     ASSERT_TRUE(Use()) << name;
     EXPECT_EQ(FrameRow(refused, 1).substr(0, 27), "FILE TOO LARGE FOR MEMO-PAD") << name;
     EXPECT_EQ(FrameRow(refused, 24).substr(59, 13), "PRESS ANY KEY") << name;
@@ -351,7 +355,7 @@ TEST_F(MemoPadTest, ANameWithAFolderInItIsRefusedAndAskedAgain) {
   Fresh().Type("kept").Esc();
   t.Alt('c').Type("sub/x").Enter();
   Keep(refused);
-  t.Key(' ');  // the message is read; the prompt again
+  Read().Key(' ');  // the message is read; the prompt again
   t.Alt('c').Type("ok").Enter();
   Saved();
   ASSERT_TRUE(Use());
@@ -370,7 +374,7 @@ TEST_F(MemoPadTest, AFailedSaveIsReportedAndTheTextKeptForAnotherName) {
   Fresh().Type("precious").Esc();
   t.Alt('c').Type("taken").Enter();
   Keep(failed);
-  t.Key(' ');
+  Read().Key(' ');
   t.Alt('c').Type("other").Enter();
   Keep(saved);
   Saved();
@@ -393,7 +397,7 @@ TEST_F(MemoPadTest, InAReadOnlyFolderTheSaveFailsWithAWordAndEscLeaves) {
     run.Key('!').Esc();
     run.Enter();  // save under the proposed MEMO
     run.Check([&failed](const Frame& f) { failed = f; });
-    run.Key(' ').Esc();  // then give up
+    run.Advance(kReadMs).Key(' ').Esc();  // then give up
     if (run.RunUntilEnd([&] { MemoPad(services, state); })) return "the memo pad waited for more keys";
     const std::string row = FrameRow(failed, 25);
     if (row.find("NOT SAVED: Permission denied") == std::string::npos) return "row 25 said [" + row + "]";
@@ -413,7 +417,7 @@ TEST_F(MemoPadTest, SaveNamesThatCouldNotBeOpenedAgainAreRefused) {
   for (std::size_t i = 0; i < 3; ++i) {
     t.Alt('c').Type(std::vector<std::string>{"a:b", "no*", "a?b"}[i]).Enter();
     Keep(refused[i]);
-    t.Key(' ');
+    Read().Key(' ');
   }
   t.Alt('c').Type(" ab ").Enter();
   Saved();
@@ -428,7 +432,7 @@ TEST_F(MemoPadTest, SaveNamesThatCouldNotBeOpenedAgainAreRefused) {
   memo = MemoPadState{};
   Pick("a?b.pad").Esc().Enter();  // proposed as it is: a, code 1, b
   Keep(control);
-  t.Key(' ').Esc();
+  Read().Key(' ').Esc();
   ASSERT_TRUE(Use());
   EXPECT_NE(FrameRow(control, 25).find("CANNOT HOLD A CONTROL CHARACTER"), std::string::npos) << FrameRow(control, 25);
   std::vector<std::string> names;
@@ -444,7 +448,7 @@ TEST_F(MemoPadTest, AReadOnlyMemoIsKeptAndTheUserTold) {
   Pick("RO.pad").Type("x").Esc();
   t.Enter();  // the proposed RO
   Keep(failed);
-  t.Key(' ');
+  Read().Key(' ');
   t.Alt('c').Type("copy").Enter();
   Saved();
   ASSERT_TRUE(Use());
@@ -465,13 +469,37 @@ TEST_F(MemoPadTest, AMemoThatIsALinkIsSavedThroughIt) {
   EXPECT_EQ(Saved("real/NOTES.pad")[0], "> linked");
 }
 
+// Keys typed on before a save fails (Enter pressed twice, a name typed on) are no answer to the
+// warning: it stays until a key is pressed once it shows, and the replace question likewise.
+TEST_F(MemoPadTest, KeysTypedAheadOfAWarningDoNotAnswerIt) {
+  fs::create_directory("TAKEN.pad");
+  Make("OLD.pad", "the old memo\r\n");
+  Frame failed, asked;
+  Named("taken").Type("precious").Esc();
+  t.Enter().Enter().Type("y");  // the proposed TAKEN, a folder; then keys on, unseen
+  Read();
+  Keep(failed);
+  t.Key(' ');
+  t.Alt('c').Type("old").Enter().Type("y");  // a "y" typed before the question shows
+  Read();
+  Keep(asked);
+  t.Key('n');
+  t.Esc();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(failed, 25).find("NOT SAVED: Is a directory"), std::string::npos) << FrameRow(failed, 25);
+  EXPECT_NE(FrameRow(asked, 25).find("OLD.pad ALREADY EXISTS. REPLACE IT (Y/N)?"), std::string::npos)
+      << FrameRow(asked, 25);
+  EXPECT_EQ(Contents("OLD.pad"), "the old memo\r\n") << "the typed-ahead y replaced nothing";
+  EXPECT_TRUE(fs::is_directory("TAKEN.pad"));
+}
+
 TEST_F(MemoPadTest, AFifoIsNeitherOpenedNorReplaced) {
   ASSERT_EQ(mkfifo("PIPE.pad", 0600), 0);
   Frame failed;
   Named("PIPE.pad").Type("text").Esc();  // nobody writes to it: opened, it would wait for ever
   t.Enter();
   Keep(failed);
-  t.Key(' ');
+  Read().Key(' ');
   t.Alt('c').Type("other").Enter();
   Saved();
   ASSERT_TRUE(Use());
@@ -488,7 +516,7 @@ TEST_F(MemoPadTest, AfterAFailedSaveThePromptRowIsDrawnAgainWhole) {
   Named("taken").Type("text").Esc();
   Keep(first);
   t.Enter();  // the proposed TAKEN: a folder
-  t.Key(' ');
+  Read().Key(' ');
   Keep(again);
   t.Esc();
   ASSERT_TRUE(Use());
@@ -515,13 +543,14 @@ TEST_F(MemoPadTest, CharactersOutsideThePageAreAnnouncedBeforeEditing) {
   Frame told;
   Pick("EURO.TXT");
   Keep(told);
-  t.Esc();  // do not edit
+  Read().Esc();  // do not edit
   ASSERT_TRUE(Use());
   EXPECT_NE(FrameRow(told, 1).find("HOLDS 1 CHARACTER(S)"), std::string::npos) << FrameRow(told, 1);
   EXPECT_EQ(Contents("EURO.TXT"), original);
   EXPECT_FALSE(fs::exists("EURO.pad"));
 
-  Pick("EURO.TXT").Key(' ').Esc().Enter();  // edit it after all, and save
+  Pick("EURO.TXT");
+  Read().Key(' ').Esc().Enter();  // edit it after all, and save
   Saved();
   ASSERT_TRUE(Use());
   EXPECT_EQ(Saved("EURO.pad")[0], "price 5 ?");
@@ -533,7 +562,7 @@ TEST_F(MemoPadTest, AFileThatIsNotUtf8IsReadAsPcCharactersAfterAWord) {
   Frame told;
   Pick("DOS.TXT");
   Keep(told);
-  t.Key(' ').Esc().Enter();
+  Read().Key(' ').Esc().Enter();
   Saved();
   ASSERT_TRUE(Use());
   EXPECT_NE(FrameRow(told, 1).find("IS NOT UTF-8"), std::string::npos) << FrameRow(told, 1);
@@ -551,7 +580,7 @@ TEST_F(MemoPadTest, AFileThatCannotBeReadIsNotEditedOrReplaced) {
     Frame told;
     run.Alt('c').Type("SECRET.pad").Enter().Enter();
     run.Check([&told](const Frame& f) { told = f; });
-    run.Key(' ');
+    run.Advance(kReadMs).Key(' ');
     if (run.RunUntilEnd([&] { MemoPad(services, state); })) return "the memo pad went on to edit";
     if (FrameRow(told, 1).find("CANNOT BE READ: Permission denied") == std::string::npos) {
       return "row 1 said [" + FrameRow(told, 1) + "]";
@@ -582,7 +611,7 @@ TEST_F(MemoPadTest, AnEndAskedForWhileEditingKeepsTheMemoAndTheNextStartSaysSo) 
     memo = MemoPadState{};  // the next run of the program
     Frame told, after;
     Keep(told);
-    t.Key(' ');
+    Read().Key(' ');
     Named("none").Esc().Esc();
     ASSERT_TRUE(Use());
     EXPECT_EQ(FrameRow(told, 1).substr(0, 42), "YOUR UNSAVED MEMO WAS KEPT AS RECOV001.pad") << FrameRow(told, 1);

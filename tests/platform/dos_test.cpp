@@ -200,6 +200,26 @@ TEST_F(FindFilesTest, AReplaceInAReadOnlyFolderSaysWhyAndKeepsTheOldFile) {
   EXPECT_EQ(FolderNames(dir_ / "locked"), (std::vector<std::string>{"MEMO.pad"}));
 }
 
+// A file of another user's that this user may not write is not replaced by a save that a folder
+// open to everyone would let through with a rename.
+TEST_F(FindFilesTest, AFileThisUserMayNotWriteIsReadOnlyInAFolderOpenToAll) {
+  fs::create_directory("shared");
+  std::ofstream("shared/THEIRS.pad") << "theirs";
+  fs::permissions(dir_, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  fs::permissions("shared", fs::perms::all);
+  fs::permissions("shared/THEIRS.pad", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const std::string path = (dir_ / "shared" / "THEIRS.pad").string();
+  EXPECT_EQ(testing::RunAsOrdinaryUser([&]() -> std::string {
+              Dos other;
+              if (!other.ReadOnly(path)) return "the file was not taken as read-only";
+              const std::string error = other.ReplaceFile(path, "new");
+              return error == "the file is read-only" ? "" : "the save said [" + error + "]";
+            }),
+            "");
+  EXPECT_EQ(Contents(path), "theirs");
+  EXPECT_EQ(FolderNames(dir_ / "shared"), (std::vector<std::string>{"THEIRS.pad"}));
+}
+
 TEST_F(FindFilesTest, ALinkIsWrittenThroughAndStaysALink) {
   fs::create_directory("real");
   std::ofstream("real/NOTES.pad") << "old";
