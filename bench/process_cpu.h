@@ -34,4 +34,14 @@ inline double ProcessCpuSeconds(int pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// How often another process has gone to sleep and been woken again so far: its voluntary context
+// switches, from the kernel's account of it (-1 when the kernel does not say).
+inline long long ProcessWakeUps(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atoll(line.c_str() + line.find(':') + 1);
+  }
+  return -1;
+}
+
 }  // namespace corvane

@@ -90,7 +90,7 @@ void SeedCards(const fs::path& file) {
 // A memo file of 200 lines as the memo pad writes it.
 void SeedMemo(const fs::path& file, const std::vector<std::string>& lines) {
   LineArray memo(kMemoLines);
-  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < kMemoLines; ++i) memo[static_cast<int>(i) + 1] = lines[i];
+  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < kMemoLines; ++i) memo.Set(static_cast<int>(i) + 1, lines[i]);
   WriteBytes(file, FormatMemoFile(memo));
 }
 

@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
   try {
     corvane::Pc pc(*host);
     result = corvane::RunProgram(pc, corvane::CommandLineText(argc, argv));
+  } catch (const corvane::EndRequested& end) {
+    // The terminal hung up or the program was told to end while a memo was in hand: it has been
+    // kept on the way out; the end is the signal's, as without the hold.
+    host->Restore();
+    return 128 + end.signal;
   } catch (const std::exception& e) {
     host->Restore();
     std::fprintf(stderr, "corvane: stopped by an internal error: %s\n", corvane::EscapeControls(e.what()).c_str());

@@ -600,6 +600,8 @@ void CardFromVCard(const VCardCard& card, ImportedCard& imported, TextDecoder& d
       contact.notes.emplace_back(p.line, TextValue(p, &problem, &decoder));
     } else if (p.name == "EMAIL") {
       contact.emails.emplace_back(p.line, TextValue(p, &problem, &decoder));
+    } else if (p.name == "UID") {
+      if (imported.uid.empty()) imported.uid = Trimmed(TextValue(p, &problem, &decoder));
     } else if (p.name == "X-CORVANE-NO-NAME") {
       noName = TextValue(p, &problem, &decoder);
     } else if (p.name == "X-CORVANE-PHONES") {

@@ -139,8 +139,17 @@ void AppendVCard(std::string& out, const CardRecord& card, int version, std::str
   out += "BEGIN:VCARD\r\n";
   out += four ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
   if (!uid.empty()) {
+    // A UID is UTF-8 text of its own (from another device's vCard): escaped, never a glyph.
     line = "UID:";
-    line += uid;
+    for (char c : uid) {
+      if (c == '\n') {
+        line += "\\n";
+        continue;
+      }
+      if (c == '\r') continue;
+      if (c == '\\' || c == ',' || c == ';') line += '\\';
+      line += c;
+    }
     AppendFolded(out, line);
   }
 
@@ -227,7 +236,7 @@ void CardWriter::Heading() {
   if (format_ == CardFormat::Text) AppendTextHeader(out_.Buffer());
 }
 
-void CardWriter::Write(const CardRecord& card) {
+void CardWriter::Write(const CardRecord& card, std::string_view uid) {
   Heading();
   std::string& buffer = out_.Buffer();
   switch (format_) {
@@ -235,8 +244,8 @@ void CardWriter::Write(const CardRecord& card) {
     case CardFormat::Csv:
     case CardFormat::CsvGoogle:
     case CardFormat::CsvOutlook: AppendCsvCard(buffer, card, format_); break;
-    case CardFormat::VCard3: AppendVCard(buffer, card, 3); break;
-    case CardFormat::VCard4: AppendVCard(buffer, card, 4); break;
+    case CardFormat::VCard3: AppendVCard(buffer, card, 3, uid); break;
+    case CardFormat::VCard4: AppendVCard(buffer, card, 4, uid); break;
   }
   ++cards_;
   out_.MaybeFlush();

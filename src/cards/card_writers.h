@@ -10,7 +10,7 @@
 //   in X-CORVANE-PHONES:2, so that it comes back second; a card without a name gets an FN made of
 //   what it has (its first number, its street ...) for the programs that need one, repeated in
 //   X-CORVANE-NO-NAME so that it comes back without a name. (Properties of their own, as other
-//   programs drop a TEL or an FN with a parameter they do not know.) Values are escaped as the RFCs say
+//   programs drop a TEL or an FN with a parameter they do not know.) UID when the card has one. Values are escaped as the RFCs say
 //   (\\ \, \;) and lines longer than 75 octets are folded, never inside a character.
 // - text: the nine fields aligned in columns under the look-up's labels, for people.
 //
@@ -34,7 +34,7 @@ std::optional<CardFormat> FormatByName(std::string_view name);
 // One record of the CSV format, with its CR LF; format is one of the three CSV formats.
 void AppendCsvHeader(std::string& out, CardFormat format = CardFormat::Csv);
 void AppendCsvCard(std::string& out, const CardRecord& card, CardFormat format = CardFormat::Csv);
-// One vCard, BEGIN to END; version is 3 or 4. A uid, when given, goes out as its UID line.
+// One vCard, BEGIN to END; version is 3 or 4. A card's UID, when it has one, follows VERSION.
 void AppendVCard(std::string& out, const CardRecord& card, int version, std::string_view uid = {});
 // The text format's heading and one card's line.
 void AppendTextHeader(std::string& out);
@@ -45,7 +45,7 @@ void AppendTextCard(std::string& out, const CardRecord& card);
 class CardWriter {
  public:
   CardWriter(CardFormat format, Output& out) : format_(format), out_(out) {}
-  void Write(const CardRecord& card);
+  void Write(const CardRecord& card, std::string_view uid = {});
   // Ends the run: the CSV header when no card came. False when the output could not be written.
   bool Finish();
   long Cards() const { return cards_; }

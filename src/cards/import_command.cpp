@@ -291,7 +291,7 @@ class Import {
     }
     if (options_.dryRun) {
       shown.Write(imported.card);
-    } else if (const StoreResult r = store_.Insert(imported.card); r != StoreResult::Ok) {
+    } else if (const StoreResult r = Insert(imported); r != StoreResult::Ok) {
       return Failed(r);
     }
     ++imported_;
@@ -324,6 +324,16 @@ class Import {
       if (kind.cards > kShownPerKind)
         io_.err.Write(name_ + ": " + Plural(kind.cards, "card", "cards") + " " + kind.text + " (the first " +
                       std::to_string(kShownPerKind) + " are shown above; --verbose shows each)\n");
+  }
+
+  // The card keeps the UID it came with, unless another card has it already.
+  StoreResult Insert(const ImportedCard& imported) {
+    CardId id = 0;
+    StoreResult r = store_.InsertCard(imported.card, imported.uid, id);
+    if (r != StoreResult::Exists) return r;
+    Warn(imported.line, "card " + std::to_string(imported.number) + ": its UID \"" + ShownText(imported.uid) +
+                            "\" is another card's; it gets a UID of its own");
+    return store_.InsertCard(imported.card, "", id);
   }
 
   void Notices(CardSource& source) {

@@ -127,6 +127,13 @@ ScriptedHost& ScriptedHost::After(std::int64_t ms) {
 
 ScriptedHost& ScriptedHost::Check(CheckFn check) { return Push(std::move(check)); }
 
+ScriptedHost& ScriptedHost::EndRequest(int signal) {
+  return Push(CheckFn([this, signal](const Frame&) {
+    if (endHolds_ == 0) throw EndOfScript();
+    throw EndRequested{signal};
+  }));
+}
+
 // --- what the run left ----------------------------------------------------------------------------
 
 std::string ScriptedHost::Row(int row) const {

@@ -66,6 +66,11 @@ class ScriptedHost : public Host {
   // no key instead of the end of the script (a poll with nothing to watch waits until input).
   static constexpr std::int64_t kFarOffMs = std::int64_t{1} << 60;
   ScriptedHost& Check(CheckFn check);
+  // An end asked for from outside (SIGTERM, the terminal hung up) at this point of the script:
+  // while the system holds such requests, the wait throws EndRequested, as the terminal host's
+  // does; with no hold the program would simply end where it stands, and the wait throws
+  // EndOfScript.
+  ScriptedHost& EndRequest(int signal);
   bool ScriptDone() const { return script_.empty(); }
   // Items still in the script.
   std::size_t ScriptLeft() const { return script_.size(); }
@@ -127,6 +132,8 @@ class ScriptedHost : public Host {
   void SerialClose(int port) override;
   // Counts the request; a scripted run has no terminal to give back.
   void Suspend() override { ++suspends_; }
+  void HoldEndRequests(bool hold) override { endHolds_ += hold ? 1 : (endHolds_ > 0 ? -1 : 0); }
+  int EndHolds() const { return endHolds_; }
 
  private:
   struct Item {
@@ -152,6 +159,7 @@ class ScriptedHost : public Host {
   bool recording_ = false;
   std::vector<Frame> frames_;
   int suspends_ = 0;
+  int endHolds_ = 0;
   std::vector<RecordedTone> tones_;
   LocalTime localBase_{};
   std::map<int, std::shared_ptr<PrinterState>> lpt_;

@@ -292,11 +292,16 @@ LocalTime TerminalHost::Local() {
 std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   Impl& t = *impl_;
   const std::int64_t until = t.Now() + std::max<std::int64_t>(timeoutMs, 0);
+  const auto endAskedFor = [] {
+    if (const int sig = TakeEndRequest()) throw EndRequested{sig};
+  };
+  endAskedFor();
   t.Service();
   t.Drain();
   while (!t.Deliverable()) {
     if (until - t.Now() <= 0) break;
     t.WaitInput(std::max<std::int64_t>(t.SleepableMs(until), 1));
+    endAskedFor();
     t.Service();
     t.Drain();
   }
@@ -305,6 +310,10 @@ std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   HostEvent e = t.queue.front();
   t.queue.pop_front();
   return e;
+}
+
+void TerminalHost::HoldEndRequests(bool hold) {
+  if (impl_->signals) HoldEndSignals(hold);
 }
 
 void TerminalHost::Sleep(std::int64_t ms) {

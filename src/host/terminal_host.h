@@ -50,6 +50,8 @@ class TerminalHost : public Host {
   // The terminal restored, SIGTSTP to the process group; on the way back the terminal taken again
   // and the whole screen drawn.
   void Suspend() override;
+  // SIGTERM and SIGHUP held (when this host handles signals): see Host::HoldEndRequests.
+  void HoldEndRequests(bool hold) override;
 
   struct Impl;
 

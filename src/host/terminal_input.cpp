@@ -5,9 +5,9 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "host/terminal_impl.h"
+#include "host/terminal_signals.h"
 
 namespace corvane {
 
@@ -104,15 +104,17 @@ void TerminalHost::Impl::Push(const DecodedKey& key) {
   queue.push_back(e);
 }
 
-// Sleeps until input arrives or ms pass. A hung-up terminal would make poll return at once for
-// ever, and a restored one is no longer read, so then the time is simply slept.
+// Sleeps until input arrives or ms pass, or an end is asked for under a hold (terminal_signals.h).
+// A hung-up terminal would make poll return at once for ever, and a restored one is no longer read,
+// so then the time is simply slept, the end's wake still heard.
 void TerminalHost::Impl::WaitInput(std::int64_t ms) {
   if (ms <= 0) return;
-  pollfd p{inFd, POLLIN, 0};
-  const int rc = active ? poll(&p, 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30))) : 0;
-  if (!active || (rc > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
-    const timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    nanosleep(&rest, nullptr);
+  const int timeout = static_cast<int>(std::min<std::int64_t>(ms, 1 << 30));
+  pollfd p[2] = {{active ? inFd : -1, POLLIN, 0}, {EndRequestFd(), POLLIN, 0}};
+  const int rc = poll(p, 2, timeout);
+  if (active && rc > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && (p[1].revents & POLLIN) == 0) {
+    p[0].fd = -1;
+    poll(p, 2, timeout);
   }
 }
 

@@ -1,6 +1,7 @@
 // The terminal host's signal path: the terminal given back on SIGTERM, SIGHUP, SIGINT and SIGQUIT
 // (then exit with 128 + the signal) and on a crash (then the signal goes on to its previous
-// disposition). A handler may only write() bytes prepared beforehand and reset the terminal's
+// disposition). SIGTERM and SIGHUP may be held while the user's work is in hand: then the handler
+// only notes the request, and the program ends from its own flow. A handler may only write() bytes prepared beforehand and reset the terminal's
 // modes, so the host arms them at open time and disarms them when it restores the terminal itself.
 // Also the stop of the suspend key, as the terminal's suspend character would make it.
 #pragma once
@@ -18,6 +19,17 @@ void DisarmSignalRestore(int outFd);
 
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
+
+// Holds on SIGTERM and SIGHUP (true adds one, false takes one away): while one is left, the first
+// of them only marks the end as asked for and wakes the wait (EndRequestFd); the host's wait turns
+// it into EndRequested. A second one, or one with no hold, restores the terminal and exits as
+// before.
+void HoldEndSignals(bool hold);
+// The signal of an end asked for under a hold and not yet taken, else 0; taken once.
+int TakeEndRequest();
+// Readable once an end has been asked for under a hold: for the waits' poll (-1 before the
+// handlers are installed).
+int EndRequestFd();
 
 // Job control: SIGTSTP to the whole process group, as the terminal's suspend character sends it
 // (the printer's spooler stops with the program), with its default action for the moment, since

@@ -76,6 +76,13 @@ struct SerialSettings {
   int stopBits = 1;
 };
 
+// Thrown from a wait for input when the program was asked from outside to end (its terminal hung
+// up, or it was sent SIGTERM) while the system held such requests (Host::HoldEndRequests): the run
+// unwinds, keeping what it holds on the way out, and the program ends with 128 + signal.
+struct EndRequested {
+  int signal = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -126,6 +133,13 @@ class Host {
   // suspend character would; once the user resumes it, takes the terminal again and shows the
   // last frame whole. Returns at once where nothing can resume a stopped program.
   virtual void Suspend() = 0;
+
+  // Work the user would lose is in hand (a memo being edited): true adds a hold, false takes one
+  // away. While any hold is left, a request from outside to end the program does not end it where
+  // it stands; the next wait for input throws EndRequested instead (once), so that the work can be
+  // kept from the program's own flow. A second request ends the program at once. A host that is
+  // never asked from outside to end ignores the holds.
+  virtual void HoldEndRequests(bool hold) { (void)hold; }
 };
 
 }  // namespace corvane

@@ -113,16 +113,22 @@ TEST(CardsProcess, AnotherProgramsWriteLockPastTheWaitEndsTheImportWithBusyAndNo
   EXPECT_TRUE(StoredCards(folder.File(kCardFileName)).empty());
 }
 
-// The indexes of a card file as the engine keeps them: name and definition, in order of name.
+// The indexes of a card file's table of cards as the engine keeps them: name and definition, in
+// order of name.
 std::vector<std::pair<std::string, std::string>> IndexesOf(const std::string& file) {
   std::vector<std::pair<std::string, std::string>> indexes;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' ORDER BY name", -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW)
-      indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                           reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+    sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'Name' ORDER BY name",
+                       -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+      auto text = [s](int i) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        return std::string(t ? t : "");
+      };
+      indexes.emplace_back(text(0), text(1));
+    }
     sqlite3_finalize(s);
   }
   sqlite3_close(db);
