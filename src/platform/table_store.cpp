@@ -257,7 +257,7 @@ constexpr auto kReadLeaseMs = std::chrono::milliseconds(20);
 constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB: 32 MiB
 constexpr int kTransactionCacheKib = -131072;                    // 128 MiB
 constexpr const char* kSortSettings = "PRAGMA cache_size = -4096; PRAGMA threads = 4";
-constexpr const char* kBulkSettings = "PRAGMA cache_size = -4096; PRAGMA threads = 4";  // 4 MiB
+constexpr const char* kBulkSettings = "PRAGMA threads = 4";
 
 // The prepared statements of one order: an index of the table, or rowid order before any index is
 // current. Their key is the index column (or '' for rowid order).
@@ -1500,10 +1500,11 @@ TableResult TableStore::SetAsideIndexes() {
     if (rc != SQLITE_OK) return WriteResult(rc);  // the caller rolls the transaction back
     m.asideIndexes.emplace_back(name, sql);
   }
-  // Rows appended to a table without indexes are written once each: a small cache holds them as
-  // well as a large one. The indexes are then sorted on several threads, in runs that fit that
-  // cache when the rows are many (measured at a million cards: 8 s against 17 s for the nine, in a
-  // sixth of the memory of one sort in a cache that holds it all), else in the transaction's.
+  // The rows go in with the transaction's cache (the keys of the rows' UIDs, in an index of their
+  // own, go in all over it: at a million cards 37 s against 47 s in a small cache). The indexes are
+  // then sorted on several threads, in small runs when the rows are many (at a million cards 8 s
+  // against 17 s for the nine, in a sixth of the memory of one sort in a cache that holds it all),
+  // else in that cache.
   m.Exec(kBulkSettings);
   return TableResult::Ok;
 }
@@ -1515,7 +1516,7 @@ TableResult TableStore::RestoreIndexes() {
   const bool any = !m.asideIndexes.empty();
   // Rows that fit in the transaction's cache are sorted there, in one run each; more are sorted in
   // small runs on several threads and merged (at a million cards half the time of one large run).
-  if (any && !m.FileLargerThan(64 * 1024 * 1024)) m.Exec("PRAGMA cache_size = " + std::to_string(kTransactionCacheKib));
+  if (any && m.FileLargerThan(64 * 1024 * 1024)) m.Exec("PRAGMA cache_size = -4096");
   while (!m.asideIndexes.empty()) {
     const int rc = m.Exec(m.asideIndexes.front().second);
     if (rc != SQLITE_OK) return WriteResult(rc);
