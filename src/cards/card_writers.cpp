@@ -82,17 +82,33 @@ void TrimLineEnd(std::string& out, std::size_t lineStart) {
   out += '\n';
 }
 
+// The fields in the order of the other programs' columns.
+constexpr int kGoogleOrder[] = {HEADING2, HEADING1, PHONE1, PHONE2, ADDRESS, CITY, STATE, ZIP, COMMENTS};
+constexpr const char* kGoogleHeader =
+    "First Name,Last Name,Phone 1 - Value,Phone 2 - Value,Address 1 - Street,Address 1 - City,Address 1 - Region,"
+    "Address 1 - Postal Code,Notes";
+constexpr int kOutlookOrder[] = {HEADING2, HEADING1, ADDRESS, CITY, STATE, ZIP, PHONE1, PHONE2, COMMENTS};
+constexpr const char* kOutlookHeader =
+    "First Name,Last Name,Home Street,Home City,Home State,Home Postal Code,Primary Phone,Other Phone,Notes";
+
 }  // namespace
 
 std::optional<CardFormat> FormatByName(std::string_view name) {
   if (SameName(name, "text")) return CardFormat::Text;
   if (SameName(name, "csv")) return CardFormat::Csv;
+  if (SameName(name, "csv-google")) return CardFormat::CsvGoogle;
+  if (SameName(name, "csv-outlook")) return CardFormat::CsvOutlook;
   if (SameName(name, "vcard") || SameName(name, "vcard4")) return CardFormat::VCard4;
   if (SameName(name, "vcard3")) return CardFormat::VCard3;
   return std::nullopt;
 }
 
-void AppendCsvHeader(std::string& out) {
+void AppendCsvHeader(std::string& out, CardFormat format) {
+  if (format == CardFormat::CsvGoogle || format == CardFormat::CsvOutlook) {
+    out += format == CardFormat::CsvGoogle ? kGoogleHeader : kOutlookHeader;
+    out.append(kCrLf);
+    return;
+  }
   for (std::size_t i = 0; i < kCardFields.size(); ++i) {
     if (i) out += ',';
     out += kCardFields[i].column;
@@ -100,7 +116,16 @@ void AppendCsvHeader(std::string& out) {
   out.append(kCrLf);
 }
 
-void AppendCsvCard(std::string& out, const CardRecord& card) {
+void AppendCsvCard(std::string& out, const CardRecord& card, CardFormat format) {
+  if (format == CardFormat::CsvGoogle || format == CardFormat::CsvOutlook) {
+    const int* order = format == CardFormat::CsvGoogle ? kGoogleOrder : kOutlookOrder;
+    for (int i = 0; i < 9; ++i) {
+      if (i) out += ',';
+      AppendCsvValue(out, card[order[i]]);
+    }
+    out.append(kCrLf);
+    return;
+  }
   for (std::size_t i = 0; i < card.fields.size(); ++i) {
     if (i) out += ',';
     AppendCsvValue(out, card.fields[i]);
@@ -135,12 +160,25 @@ void AppendVCard(std::string& out, const CardRecord& card, int version, std::str
   line += ";;;";
   AppendFolded(out, line);
 
-  // The formatted name as a person writes it: first name, then last name.
-  line = "FN:";
-  AppendEscaped(line, card[HEADING2]);
-  if (!Blank(card[HEADING2]) && !Blank(card[HEADING1])) line += ' ';
-  AppendEscaped(line, card[HEADING1]);
+  // The formatted name as a person writes it: first name, then last name. A card without a name
+  // is called by what it has, and says that this is no name.
+  std::string madeUp;
+  if (Blank(card[HEADING1]) && Blank(card[HEADING2])) {
+    line = "FN:";
+    for (int f : {PHONE1, PHONE2, ADDRESS, CITY, COMMENTS, ZIP, STATE}) {
+      if (Blank(card[f])) continue;
+      AppendEscaped(madeUp, card[f]);
+      break;
+    }
+    line += madeUp;
+  } else {
+    line = "FN:";
+    AppendEscaped(line, card[HEADING2]);
+    if (!Blank(card[HEADING2]) && !Blank(card[HEADING1])) line += ' ';
+    AppendEscaped(line, card[HEADING1]);
+  }
   AppendFolded(out, line);
+  if (!madeUp.empty()) AppendFolded(out, "X-CORVANE-NO-NAME:" + madeUp);
 
   if (!Blank(card[ADDRESS]) || !Blank(card[CITY]) || !Blank(card[STATE]) || !Blank(card[ZIP])) {
     line = "ADR:;;";
@@ -151,16 +189,16 @@ void AppendVCard(std::string& out, const CardRecord& card, int version, std::str
     AppendFolded(out, line);  // the last, empty, part is the country
   }
 
-  const bool second = !Blank(card[PHONE2]);
-  if (second || !Blank(card[PHONE1])) {
-    line = four ? "TEL;TYPE=home:" : "TEL;TYPE=HOME:";
+  if (!Blank(card[PHONE1])) {
+    line = "TEL:";
     AppendEscaped(line, card[PHONE1]);
     AppendFolded(out, line);
   }
-  if (second) {
-    line = four ? "TEL;TYPE=work:" : "TEL;TYPE=WORK:";
+  if (!Blank(card[PHONE2])) {
+    line = "TEL:";
     AppendEscaped(line, card[PHONE2]);
     AppendFolded(out, line);
+    if (Blank(card[PHONE1])) out += "X-CORVANE-PHONES:2\r\n";
   }
 
   if (!Blank(card[COMMENTS])) {
@@ -193,7 +231,8 @@ void AppendTextCard(std::string& out, const CardRecord& card) {
 void CardWriter::Heading() {
   if (headed_) return;
   headed_ = true;
-  if (format_ == CardFormat::Csv) AppendCsvHeader(out_.Buffer());
+  if (format_ == CardFormat::Csv || format_ == CardFormat::CsvGoogle || format_ == CardFormat::CsvOutlook)
+    AppendCsvHeader(out_.Buffer(), format_);
   if (format_ == CardFormat::Text) AppendTextHeader(out_.Buffer());
 }
 
@@ -202,7 +241,9 @@ void CardWriter::Write(const CardRecord& card, std::string_view uid) {
   std::string& buffer = out_.Buffer();
   switch (format_) {
     case CardFormat::Text: AppendTextCard(buffer, card); break;
-    case CardFormat::Csv: AppendCsvCard(buffer, card); break;
+    case CardFormat::Csv:
+    case CardFormat::CsvGoogle:
+    case CardFormat::CsvOutlook: AppendCsvCard(buffer, card, format_); break;
     case CardFormat::VCard3: AppendVCard(buffer, card, 3, uid); break;
     case CardFormat::VCard4: AppendVCard(buffer, card, 4, uid); break;
   }
@@ -211,7 +252,7 @@ void CardWriter::Write(const CardRecord& card, std::string_view uid) {
 }
 
 bool CardWriter::Finish() {
-  if (format_ == CardFormat::Csv) Heading();
+  if (format_ != CardFormat::Text && format_ != CardFormat::VCard3 && format_ != CardFormat::VCard4) Heading();
   return out_.Flush();
 }
 

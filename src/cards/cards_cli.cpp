@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "cards/card_source.h"
 #include "cards/field_text.h"
 #include "corvane/version.h"
 
@@ -16,7 +17,8 @@ constexpr const char* kStatuses =
     "  0  done\n"
     "  1  no card matched (find, delete, dups); nothing was changed\n"
     "  2  the command line is wrong\n"
-    "  3  import: the file cannot be read as cards; nothing was stored\n"
+    "  3  import: the file cannot be read as cards (or ends inside a quoted value), or it holds\n"
+    "     cards none of which could be stored; nothing was stored\n"
     "  4  the card file cannot be opened, read or written; nothing was changed\n"
     "  5  another program held the card file past the wait (or the cards changed while delete\n"
     "     asked); nothing was changed: try again (sync: what changed while it ran is left for\n"
@@ -41,9 +43,20 @@ constexpr const char* kFields =
 
 struct Parsed {
   std::string file = kCardFileName;
-  std::string format, order = "HEADING1", field, prefix, input, folder, prefer;
+  std::string format, order = "HEADING1", field, prefix, input, charset, separator, folder, prefer;
+  std::vector<std::string> maps;
   bool dryRun = false, yes = false, forceDelete = false, verbose = false;
 };
+
+// ",", ";", a tab, or their names.
+bool SeparatorNamed(const std::string& name, char& separator) {
+  if (name == "," || SameName(name, "comma")) separator = ',';
+  else if (name == ";" || SameName(name, "semicolon")) separator = ';';
+  else if (name == "\t" || name == "\\t" || SameName(name, "tab")) separator = '\t';
+  else if (name == "|" || SameName(name, "pipe")) separator = '|';
+  else return false;
+  return true;
+}
 
 int Usage(Output& err, const std::string& text, const std::string& command) {
   Say(err, text);
@@ -72,7 +85,8 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   app.footer(std::string(kStatuses) + "\nSee corvane-cards(1).");
 
   auto* exportCmd = app.add_subcommand("export", "write every card to standard output");
-  exportCmd->add_option("--format", p.format, "csv (the default), vcard (4.0), vcard4 or vcard3");
+  exportCmd->add_option("--format", p.format,
+                        "csv (the default), csv-google, csv-outlook, vcard (4.0), vcard4 or vcard3");
   exportCmd->add_option("--order", p.order, "the field whose index gives the order (default: HEADING1)");
   exportCmd->footer(std::string(kFields) + "\n" + kStatuses);
 
@@ -80,16 +94,23 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   importCmd->add_option("FILE", p.input, "the file (- for standard input)")->required();
   importCmd->add_option("--format", p.format, "csv or vcard (default: told by the file's first line)");
   importCmd->add_flag("--dry-run", p.dryRun, "show the cards that would be stored, and store none");
+  importCmd->add_option("--charset", p.charset,
+                        "the file's charset, any iconv knows (default: UTF-8, else Windows-1252; UTF-16 is told)");
+  importCmd->add_option("--separator", p.separator, "of a CSV file's values: , ; or tab (default: told by its first line)");
+  importCmd->add_option("--map", p.maps, "\"Header=FIELD\": the CSV column of that header goes into FIELD (repeatable)");
+  importCmd->add_flag("--verbose", p.verbose, "every note of every card, none summed up");
   importCmd->footer(
-      "Values are upper-cased and cut to the fields' widths as the card form does; every card that\n"
-      "was cut or had characters outside code page 437 is listed. A card whose nine fields equal a\n"
-      "stored card's is skipped and counted.\n\n" +
-      std::string(kStatuses));
+      "Values are upper-cased and cut to the fields' widths as the card form does; every change is\n"
+      "told with its file and line, and a kind of note that many cards have is summed up after the\n"
+      "first five (--verbose shows each). A record that is the same as an earlier one of the file,\n"
+      "and a card whose nine fields equal a card stored before, are skipped and named.\n\n" +
+      std::string(KnownCsvHeadersText()) + "\n" + kFields + "\n" + kStatuses);
 
   auto* findCmd = app.add_subcommand("find", "show the cards whose FIELD begins with PREFIX");
   findCmd->add_option("FIELD", p.field, "the field to look in")->required();
   findCmd->add_option("PREFIX", p.prefix, "what it begins with (letters in any case; empty: every card)")->required();
-  findCmd->add_option("--format", p.format, "text (the default), csv, vcard (4.0), vcard4 or vcard3");
+  findCmd->add_option("--format", p.format,
+                      "text (the default), csv, csv-google, csv-outlook, vcard (4.0), vcard4 or vcard3");
   findCmd->footer(std::string(kFields) + "\n" + kStatuses);
 
   auto* deleteCmd = app.add_subcommand("delete", "remove the cards whose FIELD begins with PREFIX");
@@ -154,17 +175,33 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   int field = HEADING1;
 
   if (exportCmd->parsed()) {
-    if (!formatOf(CardFormat::Csv, {CardFormat::Csv, CardFormat::VCard4, CardFormat::VCard3}))
-      return Usage(io.err, "--format: csv, vcard, vcard4 or vcard3, not \"" + p.format + "\"", "export");
+    if (!formatOf(CardFormat::Csv, {CardFormat::Csv, CardFormat::CsvGoogle, CardFormat::CsvOutlook, CardFormat::VCard4,
+                                    CardFormat::VCard3}))
+      return Usage(io.err, "--format: csv, csv-google, csv-outlook, vcard, vcard4 or vcard3, not \"" + p.format + "\"",
+                   "export");
     if (!FieldNamed(p.order, field)) return Usage(io.err, "--order: no field is called \"" + p.order + "\"", "export");
     ExportOptions options{p.file, format, field};
     return RunExport(options, io);
   }
   if (importCmd->parsed()) {
-    ImportOptions options{p.file, p.input, std::nullopt, p.dryRun};
+    ImportOptions options;
+    options.file = p.file;
+    options.input = p.input;
+    options.dryRun = p.dryRun;
+    options.charset = p.charset;
+    options.verbose = p.verbose;
+    if (!p.separator.empty() && !SeparatorNamed(p.separator, options.separator))
+      return Usage(io.err, "--separator: , ; or tab, not \"" + p.separator + "\"", "import");
+    for (const std::string& m : p.maps) {
+      const auto eq = m.rfind('=');
+      int mapped = -1;
+      if (eq == std::string::npos || eq == 0 || !FieldNamed(m.substr(eq + 1), mapped))
+        return Usage(io.err, "--map: \"Header=FIELD\" with one of the nine fields, not \"" + m + "\"", "import");
+      options.map.emplace_back(m.substr(0, eq), mapped);
+    }
     if (!p.format.empty()) {
       auto f = FormatByName(p.format);
-      if (f == CardFormat::Csv) {
+      if (f == CardFormat::Csv || f == CardFormat::CsvGoogle || f == CardFormat::CsvOutlook) {
         options.kind = InputKind::Csv;
       } else if (f == CardFormat::VCard4 || f == CardFormat::VCard3) {
         options.kind = InputKind::VCard;
@@ -196,8 +233,11 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   if (!FieldNamed(p.field, field)) return Usage(io.err, "no field is called \"" + p.field + "\"", name);
   Selection selection{p.file, field, p.prefix};
   if (findCmd->parsed()) {
-    if (!formatOf(CardFormat::Text, {CardFormat::Text, CardFormat::Csv, CardFormat::VCard4, CardFormat::VCard3}))
-      return Usage(io.err, "--format: text, csv, vcard, vcard4 or vcard3, not \"" + p.format + "\"", "find");
+    if (!formatOf(CardFormat::Text, {CardFormat::Text, CardFormat::Csv, CardFormat::CsvGoogle, CardFormat::CsvOutlook,
+                                     CardFormat::VCard4, CardFormat::VCard3}))
+      return Usage(io.err,
+                   "--format: text, csv, csv-google, csv-outlook, vcard, vcard4 or vcard3, not \"" + p.format + "\"",
+                   "find");
     return RunFind(selection, format, io);
   }
   return RunDelete(selection, p.yes, io);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cards/card_source.h"
 #include "cards/card_writers.h"
@@ -64,6 +66,10 @@ struct ImportOptions {
   std::string input;  // a path, or "-" for standard input
   std::optional<InputKind> kind{};  // none: told by the file's first line
   bool dryRun = false;
+  std::string charset;  // of the file's text; empty: UTF-8 (else Windows-1252), UTF-16 told by the file
+  char separator = 0;   // of a CSV file's values; 0: told by its first line
+  std::vector<std::pair<std::string, int>> map;  // a CSV header, and the field its column gives
+  bool verbose = false;  // every note of every card, none summed up
 };
 
 struct SyncOptions {

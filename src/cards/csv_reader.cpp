@@ -1,80 +1,175 @@
 #include "cards/csv_reader.h"
 
-#include <csv.h>
-
 namespace corvane {
-
-struct CsvReader::State {
-  csv_parser parser{};
-  std::vector<std::string> values;    // of the record being read
-  std::deque<CsvRecord> ready;
-  int recordLine = 0;  // where the record being read began; 0 between records
-  int line = 0;        // the line being fed
-};
 
 namespace {
 
-// Blanks are part of a value (RFC 4180), not padding to be dropped as libcsv does by default.
-int NoSpace(unsigned char) { return 0; }
+constexpr const char* kQuoteError = "a double quote inside a value that is not quoted, or after a quoted value";
 
-void OnValue(void* text, std::size_t length, void* data) {
-  auto& s = *static_cast<CsvReader::State*>(data);
-  // A record that begins after a lone CR (a line end to the parser, none to the lines) begins on the
-  // line being fed.
-  if (s.recordLine == 0) s.recordLine = s.line;
-  s.values.emplace_back(static_cast<const char*>(text), length);
-}
-
-void OnRecordEnd(int, void* data) {
-  auto& s = *static_cast<CsvReader::State*>(data);
-  s.ready.push_back({s.recordLine, std::move(s.values)});
-  s.values.clear();
-  s.recordLine = 0;
+// The separator the first line uses most outside quotes: comma, semicolon or tab (comma on a tie).
+char DetectSeparator(std::string_view line) {
+  std::size_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    commas += c == ',';
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  if (semicolons > commas && semicolons >= tabs) return ';';
+  if (tabs > commas && tabs > semicolons) return '\t';
+  return ',';
 }
 
 }  // namespace
 
-CsvReader::CsvReader(LineReader& lines) : lines_(lines), state_(std::make_unique<State>()) {
-  csv_init(&state_->parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL);
-  csv_set_space_func(&state_->parser, NoSpace);
+void CsvReader::Fail(const std::string& text, int line) {
+  error_ = text;
+  errorLine_ = line;
+  done_ = true;
 }
 
-CsvReader::~CsvReader() { csv_free(&state_->parser); }
+void CsvReader::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const std::size_t count = values_;
+  if (building_.values.size() <= count) building_.values.emplace_back();
+  std::string& value = building_.values[count];
+  if (valueLength_ == 0) value.clear();
+  if (value.size() < LineReader::kKept) value.append(bytes.substr(0, LineReader::kKept - value.size()));
+  valueLength_ += bytes.size();
+  fingerprint_.Add(bytes);
+}
 
-void CsvReader::Feed() {
-  State& s = *state_;
-  std::string line;
-  if (!lines_.Next(line)) {
-    done_ = true;
-    if (!lines_.Error().empty()) {
-      error_ = lines_.Error();
-      errorLine_ = lines_.Number();
-      return;
-    }
-    // A value begun after a lone CR has no record line yet: it began on the last line fed.
-    const int pendingLine = s.recordLine != 0 ? s.recordLine : s.line;
-    if (csv_fini(&s.parser, OnValue, OnRecordEnd, &s) != 0) {
-      cutShort_ = true;
-      recordLine_ = pendingLine;
-    }
-    return;
+void CsvReader::EndValue() {
+  const std::size_t count = values_;
+  if (building_.values.size() <= count) building_.values.emplace_back();
+  if (valueLength_ == 0) building_.values[count].clear();
+  if (building_.lengths.size() <= count) building_.lengths.resize(count + 1);
+  building_.lengths[count] = valueLength_;
+  fingerprint_.EndPart(valueLength_);
+  valueLength_ = 0;
+  ++values_;
+}
+
+bool CsvReader::Feed(std::string_view bytes, int line) {
+  if (!bytes.empty() && !inRecord_) {
+    inRecord_ = true;
+    building_.line = line;
   }
-  s.line = lines_.Number();
-  if (s.recordLine == 0 && !line.empty()) s.recordLine = s.line;
-  if (lines_.HadLineEnd()) line += lines_.HadCrLf() ? "\r\n" : "\n";
-  if (csv_parse(&s.parser, line.data(), line.size(), OnValue, OnRecordEnd, &s) != line.size()) {
-    error_ = "a double quote inside a value that is not quoted, or after a quoted value";
-    errorLine_ = s.line;
-    done_ = true;
+  const char sep = separator_;
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    switch (state_) {
+      case State::FieldStart:
+        if (bytes[i] == '"') {
+          state_ = State::Quoted;
+          ++i;
+        } else if (bytes[i] == sep) {
+          EndValue();
+          ++i;
+        } else {
+          state_ = State::Unquoted;
+        }
+        break;
+      case State::Unquoted: {
+        std::size_t j = i;
+        while (j < n && bytes[j] != sep && bytes[j] != '"') ++j;
+        Append(bytes.substr(i, j - i));
+        if (j == n) return true;
+        if (bytes[j] == '"') {
+          Fail(kQuoteError, line);
+          return false;
+        }
+        EndValue();
+        state_ = State::FieldStart;
+        i = j + 1;
+        break;
+      }
+      case State::Quoted: {
+        std::size_t j = i;
+        while (j < n && bytes[j] != '"') ++j;
+        Append(bytes.substr(i, j - i));
+        if (j == n) return true;
+        state_ = State::QuoteInQuoted;
+        i = j + 1;
+        break;
+      }
+      case State::QuoteInQuoted:
+        if (bytes[i] == '"') {
+          Append("\"");
+          state_ = State::Quoted;
+          ++i;
+        } else if (bytes[i] == sep) {
+          EndValue();
+          state_ = State::FieldStart;
+          ++i;
+        } else {
+          Fail(kQuoteError, line);
+          return false;
+        }
+        break;
+    }
   }
+  return true;
+}
+
+bool CsvReader::EndLine(int) {
+  if (state_ == State::Quoted) {
+    Append("\n");
+    return false;
+  }
+  if (!inRecord_) return false;  // an empty line
+  EndValue();
+  state_ = State::FieldStart;
+  inRecord_ = false;
+  building_.values.resize(values_);
+  building_.lengths.resize(values_);
+  values_ = 0;
+  building_.fingerprint = fingerprint_.Value();
+  fingerprint_.Reset();
+  return true;
 }
 
 bool CsvReader::Next(CsvRecord& record) {
-  while (state_->ready.empty() && !done_) Feed();
-  if (!error_.empty() || state_->ready.empty()) return false;
-  record = std::move(state_->ready.front());
-  state_->ready.pop_front();
-  return true;
+  if (done_) return false;
+  auto give = [&] {
+    std::swap(record.values, building_.values);
+    std::swap(record.lengths, building_.lengths);
+    record.line = building_.line;
+    record.fingerprint = building_.fingerprint;
+    return true;
+  };
+  if (!started_) {
+    started_ = true;
+    std::string first;
+    if (!lines_.Next(first)) {
+      done_ = true;
+      if (!lines_.Error().empty()) Fail(lines_.Error(), lines_.Number());
+      return false;
+    }
+    if (separator_ == 0) separator_ = DetectSeparator(first);
+    if (!Feed(first, lines_.Number())) return false;
+    if (EndLine(lines_.Number())) return give();
+  }
+  std::string_view piece;
+  bool ended = false;
+  while (lines_.NextPiece(piece, ended)) {
+    const int line = lines_.Number();
+    if (!Feed(piece, line)) return false;
+    if (ended && EndLine(line)) return give();
+  }
+  done_ = true;
+  if (!lines_.Error().empty()) {
+    Fail(lines_.Error(), lines_.Number());
+    return false;
+  }
+  if (state_ == State::Quoted) {
+    cutShort_ = true;
+    cutShortLine_ = building_.line;
+  }
+  return false;
 }
 
 }  // namespace corvane

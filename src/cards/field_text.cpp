@@ -1,7 +1,9 @@
 #include "cards/field_text.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "store/card_store.h"
 #include "platform/types.h"
@@ -22,8 +24,35 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+constexpr std::string_view kWholeLengthMark("\0\xFF" "whole:", 8);
+
+// The text before the mark of a value kept only in part, and its whole length.
+std::string_view BeforeMark(std::string_view utf8, std::size_t* length = nullptr) {
+  const auto at = utf8.find(kWholeLengthMark);
+  if (at == std::string_view::npos) {
+    if (length) *length = utf8.size();
+    return utf8;
+  }
+  if (length) *length = std::strtoull(std::string(utf8.substr(at + kWholeLengthMark.size())).c_str(), nullptr, 10);
+  return utf8.substr(0, at);
+}
+
+}  // namespace
+
+std::string WithWholeLength(std::string kept, std::size_t length) {
+  kept.append(kWholeLengthMark);
+  kept += std::to_string(length);
+  return kept;
+}
+
 unsigned ConvertValue(std::string_view utf8, int field, std::string& stored) {
   unsigned changes = 0;
+  if (BeforeMark(utf8).size() != utf8.size()) {
+    changes |= kValueCut;  // far longer than any field
+    utf8 = BeforeMark(utf8);
+  }
   std::string page;
   page.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -105,6 +134,27 @@ std::string FieldText(std::string_view cp437) {
 }
 
 std::string ShownText(std::string_view utf8) { return EscapeControls(utf8); }
+
+std::string Counted(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string Preview(std::string_view utf8, std::size_t length) {
+  constexpr std::size_t kShown = 100, kCut = 60;
+  if (std::size_t whole = 0; BeforeMark(utf8, &whole).size() != utf8.size()) {
+    utf8 = BeforeMark(utf8);
+    length = whole;
+  }
+  if (length <= kShown && utf8.size() == length) return ShownText(utf8);
+  std::size_t cut = std::min(kCut, utf8.size());
+  while (cut > 0 && cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return ShownText(utf8.substr(0, cut)) + "... (" + Counted(length) + " bytes)";
+}
 
 int FieldByName(std::string_view name) {
   for (std::size_t i = 0; i < kCardFields.size(); ++i) {

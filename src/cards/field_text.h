@@ -49,6 +49,17 @@ void AppendGlyphs(std::string& out, std::string_view cp437);
 // Text from a file as it may be shown in a message on a terminal: control characters and bytes
 // that are not UTF-8 written as escapes (\n, \t, \x1B), so nothing in a file can drive the terminal.
 std::string ShownText(std::string_view utf8);
+// A value as a message shows it: ShownText of the whole value when it is short; of its first
+// characters, "..." and its length ("(52,428,800 bytes)") when it is longer than 100 bytes or was
+// kept only in part (length: its whole length).
+std::string Preview(std::string_view utf8, std::size_t length);
+inline std::string Preview(std::string_view utf8) { return Preview(utf8, utf8.size()); }
+// A value that the reader kept only the start of: the kept bytes, then a mark with the whole
+// length, which ConvertValue and Preview understand (the value is stored cut, and shown with its
+// whole length) and nothing else ever sees.
+std::string WithWholeLength(std::string kept, std::size_t length);
+// A count with its thousands marked: "3,412".
+std::string Counted(std::size_t n);
 
 // The field a name stands for, without regard to case: the column names (HEADING1 ... PHONE2), the
 // index names (Names ... Ph2), the look-up's labels ("Last Name" ... "Phone# 2"), and "last" and

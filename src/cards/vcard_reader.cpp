@@ -27,12 +27,28 @@ bool IsEncodingWord(const std::string& word) {
   return word == "7BIT" || word == "8BIT" || word == "QUOTED-PRINTABLE" || word == "BASE64";
 }
 
+std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+bool IsCardBound(const VCardProperty& p, const char* name) {
+  return p.name == name && SameName(TrimmedView(p.value), "VCARD");
+}
+
 }  // namespace
 
-std::string VCardProperty::Param(std::string_view paramName) const {
+std::string_view VCardProperty::Param(std::string_view paramName) const {
   for (const auto& [name, value] : params)
     if (name == paramName) return value;
   return {};
+}
+
+bool VCardProperty::HasParam(std::string_view paramName) const {
+  for (const auto& [name, value] : params)
+    if (name == paramName) return true;
+  return false;
 }
 
 bool VCardProperty::HasType(std::string_view type) const {
@@ -41,7 +57,7 @@ bool VCardProperty::HasType(std::string_view type) const {
     std::string_view rest = value;
     while (!rest.empty()) {
       const auto comma = rest.find(',');
-      std::string_view one = rest.substr(0, comma);
+      std::string_view one = TrimmedView(rest.substr(0, comma));
       if (!one.empty() && one.front() == '"') one.remove_prefix(1);
       if (!one.empty() && one.back() == '"') one.remove_suffix(1);
       if (SameName(one, type)) return true;
@@ -58,6 +74,7 @@ bool ParseContentLine(std::string_view text, VCardProperty& property) {
   std::string_view head = text.substr(0, colon);
   property.value.assign(text.substr(colon + 1));
   property.params.clear();
+  property.group.clear();
   // Parameters, split at semicolons outside double quotes.
   std::vector<std::string_view> parts;
   bool quoted = false;
@@ -69,104 +86,166 @@ bool ParseContentLine(std::string_view text, VCardProperty& property) {
       start = i + 1;
     }
   }
-  std::string_view name = parts.front();
-  if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  std::string_view name = TrimmedView(parts.front());
+  if (const auto dot = name.rfind('.'); dot != std::string_view::npos) {
+    property.group.assign(name.substr(0, dot));
+    name.remove_prefix(dot + 1);
+  }
   if (name.empty()) return false;
   property.name = AsciiUpper(name);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     std::string_view p = parts[i];
     const auto eq = p.find('=');
     if (eq == std::string_view::npos) {
-      std::string word = AsciiUpper(p);
-      property.params.emplace_back(IsEncodingWord(word) ? "ENCODING" : "TYPE", std::string(p));
+      std::string word = AsciiUpper(TrimmedView(p));
+      property.params.emplace_back(IsEncodingWord(word) ? "ENCODING" : "TYPE", std::string(TrimmedView(p)));
     } else {
-      std::string value(p.substr(eq + 1));
+      std::string value(TrimmedView(p.substr(eq + 1)));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-      property.params.emplace_back(AsciiUpper(p.substr(0, eq)), value);
+      property.params.emplace_back(AsciiUpper(TrimmedView(p.substr(0, eq))), value);
     }
   }
   return true;
 }
 
-bool VCardReader::NextLogical(std::string& line, int& number) {
-  std::string physical;
+bool VCardReader::ReadPhysical(Logical& line) {
+  if (ended_ || !lines_.Next(line.text)) {
+    ended_ = true;
+    return false;
+  }
+  line.length = lines_.LastLength();
+  line.number = lines_.Number();
+  line.tails.clear();
+  if (line.length > line.text.size()) line.tails.push_back(lines_.LastTail());
+  return true;
+}
+
+bool VCardReader::NextLogical(Logical& line) {
+  Logical physical;
   for (;;) {
-    if (ended_) break;
-    if (!lines_.Next(physical)) {
-      ended_ = true;
-      break;
-    }
-    if (havePending_ && pending_.back() == '=' && IsQuotedPrintable(pending_)) {
-      pending_.pop_back();  // a soft line break of quoted-printable text
-      pending_.append(physical);
-      continue;
-    }
-    if (havePending_ && !physical.empty() && (physical[0] == ' ' || physical[0] == '\t')) {
-      pending_.append(physical, 1, std::string::npos);
-      continue;
+    if (!ReadPhysical(physical)) break;
+    if (havePending_) {
+      const bool softBreak = !pending_.text.empty() && pending_.text.back() == '=' && IsQuotedPrintable(pending_.text);
+      const bool fold = !physical.text.empty() && (physical.text[0] == ' ' || physical.text[0] == '\t');
+      if (softBreak || fold) {
+        std::string_view more = physical.text;
+        if (softBreak) {
+          pending_.text.pop_back();  // a soft line break of quoted-printable text
+          --pending_.length;
+        } else if (!fold21_) {
+          more.remove_prefix(1);  // 3.0 and 4.0: the blank is part of the fold
+          --physical.length;
+        }
+        if (pending_.text.size() < LineReader::kKept)
+          pending_.text.append(more.substr(0, LineReader::kKept - pending_.text.size()));
+        pending_.length += physical.length;
+        pending_.tails.insert(pending_.tails.end(), physical.tails.begin(), physical.tails.end());
+        continue;
+      }
     }
     const bool had = havePending_;
-    std::string previous = std::move(pending_);
-    const int previousLine = pendingLine_;
+    Logical previous = std::move(pending_);
     pending_ = std::move(physical);
-    pendingLine_ = lines_.Number();
-    havePending_ = !pending_.empty();
+    physical = Logical{};
+    havePending_ = !pending_.text.empty() || pending_.length > 0;
     if (had) {
       line = std::move(previous);
-      number = previousLine;
       return true;
     }
   }
   if (!havePending_) return false;
   havePending_ = false;
   line = std::move(pending_);
-  number = pendingLine_;
-  pending_.clear();
+  pending_ = Logical{};
   return true;
 }
 
 bool VCardReader::Next(VCardCard& card, std::vector<ReaderNotice>& notices) {
   card = VCardCard{};
   bool inCard = false;
-  bool inBase64 = false;
-  int depth = 0;  // of vCards inside this one
-  std::string line;
-  int number = 0;
-  while (NextLogical(line, number)) {
+  auto begin = [&](int line) {
+    inCard = true;
+    card.line = line;
+    fingerprint_.Reset();
+    fold21_ = true;
+  };
+  if (haveBegin_) {
+    haveBegin_ = false;
+    begin(beginLine_);
+  }
+  bool inBase64 = false, afterAgent = false;
+  int depth = 0, agentLine = 0;  // of the vCard inside this one
+  Logical line;
+  while (NextLogical(line)) {
     VCardProperty property;
-    const bool content = ParseContentLine(line, property);
-    const bool begin = content && property.name == "BEGIN" && SameName(property.value, "VCARD");
-    const bool end = content && property.name == "END" && SameName(property.value, "VCARD");
+    const bool content = ParseContentLine(line.text, property);
+    const bool opens = content && IsCardBound(property, "BEGIN");
+    const bool closes = content && IsCardBound(property, "END");
     if (!inCard) {
-      if (begin) {
-        inCard = true;
-        card.line = number;
-      } else {
-        notices.push_back({number, "not inside BEGIN:VCARD and END:VCARD; skipped: \"" + ShownText(line) + "\""});
+      if (opens) {
+        begin(line.number);
+      } else if (!TrimmedView(line.text).empty()) {
+        notices.push_back({line.number, "not inside BEGIN:VCARD and END:VCARD; skipped: \"" +
+                                            Preview(line.text, line.length) + "\""});
       }
       continue;
     }
-    if (begin) {
-      ++depth;
+    if (depth > 0) {
+      depth += opens ? 1 : closes ? -1 : 0;
+      if (depth == 0)
+        card.notices.push_back({agentLine, "the AGENT's vCard (lines " + std::to_string(agentLine) + " to " +
+                                               std::to_string(line.number) + ") not kept"});
       continue;
     }
-    if (end) {
-      if (depth == 0) return true;
-      --depth;
-      continue;
+    if (opens) {
+      if (afterAgent) {
+        depth = 1;
+        agentLine = line.number;
+        continue;
+      }
+      // No END:VCARD before the next card: this one ends here, cut short.
+      card.cutShort = true;
+      card.cutShortAt = line.number;
+      card.fingerprint = fingerprint_.Value();
+      haveBegin_ = true;
+      beginLine_ = line.number;
+      return true;
     }
-    if (depth > 0) continue;
+    if (closes) {
+      card.fingerprint = fingerprint_.Value();
+      return true;
+    }
+    afterAgent = content && property.name == "AGENT" && TrimmedView(property.value).empty();
+    fingerprint_.Add(line.text);
+    fingerprint_.EndPart(line.length);
+    for (const Fingerprint& tail : line.tails)
+      fingerprint_.Add(std::string_view(reinterpret_cast<const char*>(&tail), sizeof tail));
     if (!content) {
-      if (!inBase64) notices.push_back({number, "not a vCard line; skipped: \"" + ShownText(line) + "\""});
+      if (inBase64 && !card.properties.empty()) {
+        // A 2.1 BASE64 value goes on in lines of its own, unfolded, up to an empty line.
+        VCardProperty& last = card.properties.back();
+        if (last.value.size() < LineReader::kKept)
+          last.value.append(std::string_view(line.text).substr(0, LineReader::kKept - last.value.size()));
+        last.length += line.length;
+      } else {
+        notices.push_back({line.number, "not a vCard line; skipped: \"" + Preview(line.text, line.length) + "\""});
+      }
       continue;
     }
-    const std::string encoding = AsciiUpper(property.Param("ENCODING"));
-    inBase64 = encoding == "BASE64" || encoding == "B";
-    property.line = number;
+    const std::string_view encoding = property.Param("ENCODING");
+    inBase64 = SameName(encoding, "BASE64") || SameName(encoding, "B");
+    if (property.name == "VERSION") {
+      const std::string_view v = TrimmedView(property.value);
+      fold21_ = v != "3.0" && v != "4.0";
+    }
+    property.line = line.number;
+    property.length = line.length;
+    property.valueLength = property.value.size() + (line.length - line.text.size());
     card.properties.push_back(std::move(property));
   }
   if (inCard) {
     card.cutShort = true;
+    card.fingerprint = fingerprint_.Value();
     return true;
   }
   return false;

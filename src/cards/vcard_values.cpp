@@ -1,6 +1,6 @@
 #include "cards/vcard_values.h"
 
-#include <array>
+#include <cstdint>
 
 #include "cards/field_text.h"
 #include "platform/types.h"
@@ -33,44 +33,69 @@ std::string QuotedPrintable(std::string_view text) {
   return out;
 }
 
-// Windows-1252's characters at 0x80-0x9F; 0 where it has none.
-constexpr std::array<char32_t, 32> kWindows1252 = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-template <typename Map>
-std::string EachByte(std::string_view bytes, Map map) {
-  std::string out;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      const char32_t u = map(b);
-      AppendUtf8(out, u ? u : U'\uFFFD');
+// Base64 (RFC 4648), blanks and line breaks skipped; false on any other character.
+bool Base64(std::string_view text, std::string& out) {
+  out.clear();
+  std::uint32_t bits = 0;
+  int have = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    else return false;
+    bits = (bits << 6) | static_cast<std::uint32_t>(v);
+    have += 6;
+    if (have >= 8) {
+      have -= 8;
+      out += static_cast<char>((bits >> have) & 0xFF);
     }
   }
-  return out;
+  return true;
 }
 
 }  // namespace
 
-std::string DecodedBytes(const VCardProperty& property, std::string* problem) {
-  const std::string encoding = AsciiUpper(property.Param("ENCODING"));
-  std::string bytes = encoding == "QUOTED-PRINTABLE" ? QuotedPrintable(property.value) : property.value;
-  const std::string charset = AsciiUpper(property.Param("CHARSET"));
-  if (charset.empty() || charset == "UTF-8" || charset == "UTF8" || charset == "US-ASCII" || charset == "ASCII")
-    return bytes;
-  if (charset == "ISO-8859-1" || charset == "ISO8859-1" || charset == "LATIN1")
-    return EachByte(bytes, [](unsigned char b) { return char32_t{b}; });
-  if (charset == "WINDOWS-1252" || charset == "CP1252")
-    return EachByte(bytes, [](unsigned char b) { return b < 0xA0 ? kWindows1252[b - 0x80] : char32_t{b}; });
-  if (charset == "IBM437" || charset == "CP437" || charset == "IBM-437")
-    return EachByte(bytes, [](unsigned char b) { return Cp437ToUnicode(b); });
-  if (problem) *problem = "CHARSET " + ShownText(property.Param("CHARSET")) + " is not known; read as UTF-8";
-  return bytes;
+// The value decoded, as far as it was kept.
+static std::string DecodedStart(const VCardProperty& property, std::string* problem, TextDecoder* decoder) {
+  std::string out;
+  if (property.params.empty() && decoder) {
+    // The common case, a value as it stands in UTF-8.
+    decoder->Decode(property.value, out);
+    return out;
+  }
+  TextDecoder own;
+  TextDecoder& text = decoder ? *decoder : own;
+  const std::string_view encoding = property.Param("ENCODING");
+  std::string decoded;
+  std::string_view bytes = property.value;
+  if (SameName(encoding, "QUOTED-PRINTABLE")) {
+    decoded = QuotedPrintable(property.value);
+    bytes = decoded;
+  } else if (SameName(encoding, "BASE64") || SameName(encoding, "B")) {
+    if (!Base64(property.value, decoded)) {
+      if (problem) *problem = "the value is not base64 as its ENCODING says; read as it stands";
+      decoded = property.value;
+    }
+    bytes = decoded;
+  }
+  const std::string_view charset = property.Param("CHARSET");
+  if (charset.empty()) {
+    text.Decode(bytes, out);
+  } else if (!text.DecodeNamed(charset, bytes, out) && problem) {
+    *problem = "CHARSET " + ShownText(charset) + " is not known; read as UTF-8";
+  }
+  return out;
+}
+
+std::string DecodedBytes(const VCardProperty& property, std::string* problem, TextDecoder* decoder) {
+  std::string out = DecodedStart(property, problem, decoder);
+  // A value kept only in part is stored cut and shown with its whole length.
+  if (property.valueLength > property.value.size()) out = WithWholeLength(std::move(out), property.valueLength);
+  return out;
 }
 
 std::string Unescaped(std::string_view text) {
@@ -94,12 +119,13 @@ std::string Unescaped(std::string_view text) {
   return out;
 }
 
-std::string TextValue(const VCardProperty& property, std::string* problem) {
-  return Unescaped(DecodedBytes(property, problem));
+std::string TextValue(const VCardProperty& property, std::string* problem, TextDecoder* decoder) {
+  return Unescaped(DecodedBytes(property, problem, decoder));
 }
 
-std::vector<std::vector<std::string>> CompoundValue(const VCardProperty& property, int version, std::string* problem) {
-  const std::string bytes = DecodedBytes(property, problem);
+std::vector<std::vector<std::string>> CompoundValue(const VCardProperty& property, int version, std::string* problem,
+                                                    TextDecoder* decoder) {
+  const std::string bytes = DecodedBytes(property, problem, decoder);
   const bool lists = version >= 30;
   std::vector<std::vector<std::string>> parts(1, std::vector<std::string>(1));
   std::string escaped;  // the current text, escapes not yet resolved

@@ -65,6 +65,7 @@
 #include <map>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/table_file_check.h"
@@ -116,6 +117,11 @@ class Use {
     sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  // A value that stays where it is until the statement is reset.
+  Use& StaticText(int i, std::string_view v) {
+    sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    return *this;
+  }
   Use& Int(int i, sqlite3_int64 v) {
     sqlite3_bind_int64(s_, i, v);
     return *this;
@@ -149,7 +155,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A code page 437 value as it is stored: cut or blank-padded to the width, then UTF-8.
 // Bytes below 0x80 are the same in code page 437 and in UTF-8, both ways.
 bool IsAscii(std::string_view text) {
   for (char c : text)
@@ -157,10 +162,11 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-std::string StoredText(std::string_view cp437, int width) {
-  std::string v(cp437.substr(0, static_cast<std::size_t>(width)));
-  v.resize(static_cast<std::size_t>(width), ' ');
-  return IsAscii(v) ? v : Cp437ToUtf8(v);
+// A code page 437 value as it is stored, into out (reusing its storage).
+void StoreInto(std::string_view cp437, int width, std::string& out) {
+  out.assign(cp437.substr(0, static_cast<std::size_t>(width)));
+  out.resize(static_cast<std::size_t>(width), ' ');
+  if (!IsAscii(out)) out = Cp437ToUtf8(out);
 }
 
 // Into out (reusing its storage): the stored text as code page 437, exactly width characters.
@@ -250,6 +256,8 @@ std::string UriPath(const std::string& path) {
 constexpr auto kReadLeaseMs = std::chrono::milliseconds(20);
 constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB: 32 MiB
 constexpr int kTransactionCacheKib = -131072;                    // 128 MiB
+constexpr const char* kSortSettings = "PRAGMA cache_size = -4096; PRAGMA threads = 4";
+constexpr const char* kBulkSettings = "PRAGMA threads = 4";
 
 // The prepared statements of one order: an index of the table, or rowid order before any index is
 // current. Their key is the index column (or '' for rowid order).
@@ -287,7 +295,10 @@ struct TableStore::Impl {
   Pos pos = Pos::Before;
   Hit at;  // the current row while pos is On
   Statement selectRow, insertRow, updateRow, countRows, dataVersion, findName, indexesOfTable, beginRead, endRead;
-  Statement deleteRow;
+  Statement deleteRow, rowHolds, anyRow;
+  Statement allRows;  // every row in rowid order (the table's own), laid out as a plan's walk
+  std::vector<std::pair<std::string, std::string>> asideIndexes;  // name and CREATE statement, while set aside
+  std::vector<std::string> storedScratch;  // Insert's values as stored, their storage kept
   bool inTransaction = false;  // BeginTransaction's, until Commit or Rollback
   bool leasing = false;  // the file is in write-ahead logging mode, where a lease holds up no writer
   bool wrote = false;    // this connection has written (or switched the journal): it puts it back
@@ -338,6 +349,7 @@ struct TableStore::Impl {
     EndRead();
     if (inTransaction && db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction = false;
+    asideIndexes.clear();
     if (db && damage.damaged) {
       // Not a byte more into a damaged file: what the log holds stays in the log.
       sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -352,7 +364,7 @@ struct TableStore::Impl {
     plan = &rowidPlan;
     currentName.clear();
     for (Statement* s : {&selectRow, &insertRow, &updateRow, &countRows, &dataVersion, &findName, &indexesOfTable,
-                         &beginRead, &endRead, &deleteRow})
+                         &beginRead, &endRead, &deleteRow, &rowHolds, &anyRow, &allRows})
       s->reset();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
@@ -505,6 +517,9 @@ struct TableStore::Impl {
     insertRow = Prepare("INSERT INTO " + t + " (" + cols + ") VALUES (" + params + ")");
     updateRow = Prepare("UPDATE " + t + " SET " + sets + " WHERE rowid = " + rowidParam);
     deleteRow = Prepare("DELETE FROM " + t + " WHERE rowid = " + rowidParam + " AND " + SameValues());
+    rowHolds = Prepare("SELECT 1 FROM " + t + " WHERE rowid = " + rowidParam + " AND " + SameValues());
+    anyRow = Prepare("SELECT 1 FROM " + t + " LIMIT 1");
+    allRows = Prepare("SELECT rowid, '', " + cols + " FROM " + t + " ORDER BY rowid");
     countRows = Prepare("SELECT count(*) FROM " + t);
     dataVersion = Prepare("PRAGMA data_version");
     findName = Prepare("SELECT type, tbl_name FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
@@ -513,10 +528,227 @@ struct TableStore::Impl {
     beginRead = Prepare("BEGIN");
     endRead = Prepare("COMMIT");
     if (!selectRow || !insertRow || !updateRow || !countRows || !dataVersion || !findName || !indexesOfTable ||
-        !beginRead || !endRead || !deleteRow)
+        !beginRead || !endRead || !deleteRow || !rowHolds || !anyRow || !allRows)
       return lastError;
     if (!PreparePlan(rowidPlan, "", -1)) return lastError;
     return {};
+  }
+
+  // Every row in the order of the plan's column (then rowid), for a walk of a whole table larger
+  // than the cache: the table is read in rowid order (its pages one after the other) into runs of
+  // a few MiB, each sorted (on a thread of its own while the next is read) and written to a
+  // temporary file, and the runs are merged. Memory: two runs and a read buffer per run; the
+  // engine's cache is kept small meanwhile. False when no temporary file could be made or written
+  // (the caller then walks the index).
+  bool SortedWalk(const IndexPlan& plan, const RowVisitor& visit, TableResult& result) {
+    constexpr std::size_t kRunBytes = 6 << 20, kReadBuffer = 1 << 18;
+    const std::size_t n = columns.size();
+    const auto keyColumn = static_cast<std::size_t>(plan.column);
+    // A row in a run: rowid, then each value as a 16-bit length and its bytes; with its length first.
+    std::string arena;
+    // A row of the run being read: the first 16 bytes of its key, big-endian, so that most
+    // comparisons are of two numbers, and where it is in the arena.
+    struct Entry {
+      std::uint64_t high, low;
+      std::uint32_t at;
+    };
+    std::vector<Entry> rows;
+    struct Run {
+      std::FILE* file = nullptr;
+      std::string buffer;
+      std::size_t at = 0;
+      bool done = false;
+    };
+    std::vector<Run> runs;
+    auto closeRuns = [&] {
+      for (Run& r : runs)
+        if (r.file) std::fclose(r.file);
+    };
+    auto keyOf = [&](const char* row) {
+      const char* p = row + 8;
+      for (std::size_t i = 0;; ++i) {
+        std::uint16_t len;
+        std::memcpy(&len, p, 2);
+        if (i == keyColumn) return std::string_view(p + 2, len);
+        p += 2 + len;
+      }
+    };
+    auto less = [&](const char* a, const char* b) {
+      const std::string_view ka = keyOf(a), kb = keyOf(b);
+      const int c = ka.compare(kb);
+      if (c != 0) return c < 0;
+      std::int64_t ra, rb;
+      std::memcpy(&ra, a, 8);
+      std::memcpy(&rb, b, 8);
+      return ra < rb;
+    };
+    auto sortRows = [&](const std::string& a, std::vector<Entry>& r) {
+      std::sort(r.begin(), r.end(), [&](const Entry& x, const Entry& y) {
+        if (x.high != y.high) return x.high < y.high;
+        if (x.low != y.low) return x.low < y.low;
+        return less(a.data() + x.at + 4, a.data() + y.at + 4);
+      });
+    };
+    // One run sorted and written out; a run is sorted and written on a thread of its own while the
+    // next is read, from a second arena.
+    auto write = [&](const std::string& a, std::vector<Entry>& r) {
+      sortRows(a, r);
+      Run run;
+      run.file = std::tmpfile();
+      if (!run.file) return false;
+      for (const Entry& e : r) {
+        std::uint32_t len;
+        std::memcpy(&len, a.data() + e.at, 4);
+        if (std::fwrite(a.data() + e.at, 1, 4 + len, run.file) != 4 + len) {
+          std::fclose(run.file);
+          return false;
+        }
+      }
+      std::rewind(run.file);
+      runs.push_back(std::move(run));
+      return true;
+    };
+    std::string spareArena;
+    std::vector<Entry> spareRows;
+    std::thread writer;
+    bool written = true;
+    auto finishWriter = [&] {
+      if (writer.joinable()) writer.join();
+      return written;
+    };
+    auto spill = [&] {
+      if (!finishWriter()) return false;
+      std::swap(arena, spareArena);
+      std::swap(rows, spareRows);
+      arena.clear();
+      rows.clear();
+      writer = std::thread([&] { written = write(spareArena, spareRows); });
+      return true;
+    };
+    std::vector<std::string> values(n);
+    auto give = [&](const char* row) {
+      const char* p = row + 8;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::uint16_t len;
+        std::memcpy(&len, p, 2);
+        ShownValue(std::string_view(p + 2, len), columns[i].width, values[i]);
+        p += 2 + len;
+      }
+      std::int64_t rowid;
+      std::memcpy(&rowid, row, 8);
+      return visit(rowid, values);
+    };
+    {
+      Use u(allRows.get(), damage);
+      sqlite3_stmt* st = allRows.get();
+      for (;;) {
+        const int rc = u.Step();
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+          lastError = sqlite3_errmsg(db);
+          result = ReadResult(rc);
+          finishWriter();
+          closeRuns();
+          return true;
+        }
+        const std::size_t start = arena.size();
+        arena.append(4, '\0');
+        const std::int64_t rowid = sqlite3_column_int64(st, 0);
+        arena.append(reinterpret_cast<const char*>(&rowid), 8);
+        for (std::size_t i = 0; i < n; ++i) {
+          const int c = static_cast<int>(i + 2);
+          auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+          const auto len = static_cast<std::uint16_t>(std::min(sqlite3_column_bytes(st, c), 65535));
+          arena.append(reinterpret_cast<const char*>(&len), 2);
+          if (text) arena.append(text, len);
+        }
+        const auto len = static_cast<std::uint32_t>(arena.size() - start - 4);
+        std::memcpy(arena.data() + start, &len, 4);
+        const std::string_view key = keyOf(arena.data() + start + 4);
+        Entry e{0, 0, static_cast<std::uint32_t>(start)};
+        for (std::size_t i = 0; i < 16; ++i) {
+          const std::uint64_t byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0;
+          (i < 8 ? e.high : e.low) |= byte << (8 * (7 - i % 8));
+        }
+        rows.push_back(e);
+        if (arena.size() >= kRunBytes && !spill()) {
+          closeRuns();
+          return false;
+        }
+      }
+    }
+    const bool ok = finishWriter();
+    if (ok && runs.empty()) {
+      // It all fitted in one run after all.
+      sortRows(arena, rows);
+      for (const Entry& e : rows)
+        if (!give(arena.data() + e.at + 4)) break;
+      return true;
+    }
+    if (!ok || (!rows.empty() && !write(arena, rows))) {
+      closeRuns();
+      return false;
+    }
+    std::string().swap(spareArena);
+    std::vector<Entry>().swap(spareRows);
+    std::string().swap(arena);
+    std::vector<Entry>().swap(rows);
+    // The current row of a run: whole in its buffer, read on when it is not.
+    auto current = [&](Run& r) -> const char* {
+      for (;;) {
+        if (r.done) return nullptr;
+        if (r.buffer.size() - r.at >= 4) {
+          std::uint32_t len;
+          std::memcpy(&len, r.buffer.data() + r.at, 4);
+          if (r.buffer.size() - r.at >= 4 + len) return r.buffer.data() + r.at + 4;
+        }
+        r.buffer.erase(0, r.at);
+        r.at = 0;
+        const std::size_t had = r.buffer.size();
+        r.buffer.resize(had + kReadBuffer);
+        const std::size_t got = std::fread(r.buffer.data() + had, 1, kReadBuffer, r.file);
+        r.buffer.resize(had + got);
+        if (got == 0) r.done = true;
+      }
+    };
+    auto advance = [&](Run& r) {
+      std::uint32_t len;
+      std::memcpy(&len, r.buffer.data() + r.at, 4);
+      r.at += 4 + len;
+    };
+    // A heap of the runs by their current rows, the least on top.
+    std::vector<std::size_t> heap;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      if (current(runs[i])) heap.push_back(i);
+    auto after = [&](std::size_t a, std::size_t b) { return less(current(runs[b]), current(runs[a])); };
+    std::make_heap(heap.begin(), heap.end(), after);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), after);
+      Run& r = runs[heap.back()];
+      if (!give(current(r))) break;
+      advance(r);
+      if (current(r)) {
+        std::push_heap(heap.begin(), heap.end(), after);
+      } else {
+        heap.pop_back();
+      }
+    }
+    closeRuns();
+    return true;
+  }
+
+  // Whether the file's pages need more room than the cache gives them.
+  bool TableLargerThanCache() { return FileLargerThan(32 * 1024 * 1024); }
+  bool FileLargerThan(std::int64_t bytes) {
+    std::int64_t pageCount = 0, pageSize = 0;
+    for (auto [pragma, out] : {std::pair{"PRAGMA page_count", &pageCount}, std::pair{"PRAGMA page_size", &pageSize}}) {
+      Statement s = Prepare(pragma);
+      if (!s) return false;
+      Use u(s.get(), damage);
+      if (u.Step() != SQLITE_ROW) return false;
+      *out = u.ColumnInt(0);
+    }
+    return pageCount * pageSize > bytes;
   }
 
   // --- the read lease ------------------------------------------------------------------------------
@@ -839,16 +1071,16 @@ struct TableStore::Impl {
   }
 
   void StoredValues(std::span<const std::string> values, std::vector<std::string>& stored) const {
-    stored.clear();
+    stored.resize(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i)
-      stored.push_back(StoredText(i < values.size() ? std::string_view(values[i]) : std::string_view(), columns[i].width));
+      StoreInto(i < values.size() ? std::string_view(values[i]) : std::string_view(), columns[i].width, stored[i]);
   }
 
   TableResult Write(sqlite3_stmt* s, std::span<const std::string> values, std::vector<std::string>& stored) {
     EndRead();
     StoredValues(values, stored);
     Use u(s, damage);
-    for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
+    for (std::size_t i = 0; i < stored.size(); ++i) u.StaticText(static_cast<int>(i + 1), stored[i]);
     if (s == updateRow.get()) u.Int(static_cast<int>(columns.size() + 1), at.rowid);
     int rc = u.Step();
     if (rc == SQLITE_DONE) return TableResult::Ok;
@@ -1019,7 +1251,7 @@ TableResult TableStore::Insert(std::span<const std::string> values) {
   if (!m.db) return TableResult::NotOpen;
   m.BeforeBlocking();
   if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
-  std::vector<std::string> stored;
+  std::vector<std::string>& stored = m.storedScratch;
   TableResult r = m.Write(m.insertRow.get(), values, stored);
   if (r != TableResult::Ok) return r;
   ++m.count;
@@ -1076,6 +1308,11 @@ TableResult TableStore::Commit() {
     Rollback();
     return TableResult::Damaged;
   }
+  // Indexes set aside go back before anything is committed: a file never holds the rows without them.
+  if (TableResult r = RestoreIndexes(); r != TableResult::Ok) {
+    Rollback();
+    return r;
+  }
   int rc = m.Exec("COMMIT");
   if (rc == SQLITE_OK) {
     m.inTransaction = false;
@@ -1093,7 +1330,8 @@ void TableStore::Rollback() {
   m.StopWalk();
   if (!sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
   m.inTransaction = false;
-  m.Exec(kCacheSize);
+  m.asideIndexes.clear();  // the rollback has put them back
+  m.Exec(std::string(kCacheSize) + "; PRAGMA threads = 0");
   // The rows the transaction added or removed are back as they were: the position may stand on none
   // of them, and the kept count is counted again when next asked.
   m.pos = Impl::Pos::Before;
@@ -1149,8 +1387,9 @@ TableResult TableStore::Contains(std::string_view index, std::span<const std::st
 TableResult TableStore::Walk(std::string_view index, std::string_view key, const RowVisitor& visit) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
-  IndexPlan* plan = nullptr;
-  if (TableResult r = m.PlanFor(index, plan); r != TableResult::Ok) return r;
+  IndexPlan* plan = &m.rowidPlan;
+  if (!index.empty())
+    if (TableResult r = m.PlanFor(index, plan); r != TableResult::Ok) return r;
   // The walk holds a read transaction of its own from its first row to its last, so that it sees
   // one state of the file however long it takes; under write-ahead logging that holds up no writer.
   m.EndRead();
@@ -1164,11 +1403,20 @@ TableResult TableStore::Walk(std::string_view index, std::string_view key, const
     }
   }
   TableResult result = TableResult::Ok;
-  {
+  // A whole table larger than the cache is read in its own order and sorted (SortedWalk): the
+  // index's order would cost a read of the table's page for every row, and once the table outgrows
+  // the cache most of those reads go to the disk. Measured at a million cards: 2.7 s against 4.2 s,
+  // in 33 MB against 39 MB.
+  const bool sort = key.empty() && plan->column >= 0 && m.TableLargerThanCache();
+  if (sort) m.Exec(kSortSettings);
+  const bool sorted = sort && m.SortedWalk(*plan, visit, result);
+  // In rowid order: the table read straight through.
+  sqlite3_stmt* statement = plan == &m.rowidPlan ? m.allRows.get() : plan->from.get();
+  if (!sorted) {
     const std::string from = Cp437ToUtf8(key);
-    Use u(plan->from.get(), m.damage);
-    u.Text(1, from);
-    sqlite3_stmt* s = plan->from.get();
+    Use u(statement, m.damage);
+    if (statement != m.allRows.get()) u.Text(1, from);
+    sqlite3_stmt* s = statement;
     std::vector<std::string> values(m.columns.size());
     for (;;) {
       int rc = u.Step();
@@ -1191,7 +1439,91 @@ TableResult TableStore::Walk(std::string_view index, std::string_view key, const
     Use end(m.endRead.get(), m.damage);
     if (end.Step() != SQLITE_DONE && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  if (sort)
+    m.Exec(m.inTransaction ? "PRAGMA threads = 0; PRAGMA cache_size = " + std::to_string(kTransactionCacheKib)
+                           : std::string("PRAGMA threads = 0; ") + kCacheSize);
   return result;
+}
+
+TableResult TableStore::IsEmpty(bool& empty) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  m.BeginRead();
+  Use u(m.anyRow.get(), m.damage);
+  const int rc = u.Step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return ReadResult(rc);
+  }
+  empty = rc == SQLITE_DONE;
+  return TableResult::Ok;
+}
+
+TableResult TableStore::RowHolds(std::int64_t rowid, std::span<const std::string> values, bool& holds) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  m.BeginRead();
+  std::vector<std::string> stored;
+  m.StoredValues(values, stored);
+  Use u(m.rowHolds.get(), m.damage);
+  for (std::size_t i = 0; i < stored.size(); ++i) u.StaticText(static_cast<int>(i + 1), stored[i]);
+  u.Int(static_cast<int>(stored.size() + 1), rowid);
+  const int rc = u.Step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return ReadResult(rc);
+  }
+  holds = rc == SQLITE_ROW;
+  return TableResult::Ok;
+}
+
+TableResult TableStore::SetAsideIndexes() {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  if (!m.inTransaction || !m.asideIndexes.empty()) return TableResult::Failed;
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
+  m.StopWalk();
+  std::vector<std::pair<std::string, std::string>> indexes;
+  {
+    Statement list = m.Prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 "
+                               "COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid");
+    if (!list) return TableResult::Failed;
+    Use u(list.get(), m.damage);
+    u.Text(1, m.table);
+    int rc;
+    while ((rc = u.Step()) == SQLITE_ROW) indexes.emplace_back(u.ColumnText(0), u.ColumnText(1));
+    if (rc != SQLITE_DONE) return WriteResult(rc);
+  }
+  for (const auto& [name, sql] : indexes) {
+    const int rc = m.Exec("DROP INDEX " + QuoteName(name));
+    if (rc != SQLITE_OK) return WriteResult(rc);  // the caller rolls the transaction back
+    m.asideIndexes.emplace_back(name, sql);
+  }
+  // The rows go in with the transaction's cache (the keys of the rows' UIDs, in an index of their
+  // own, go in all over it: at a million cards 37 s against 47 s in a small cache). The indexes are
+  // then sorted on several threads, in small runs when the rows are many (at a million cards 8 s
+  // against 17 s for the nine, in a sixth of the memory of one sort in a cache that holds it all),
+  // else in that cache.
+  m.Exec(kBulkSettings);
+  return TableResult::Ok;
+}
+
+TableResult TableStore::RestoreIndexes() {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (!m.inTransaction) return TableResult::Failed;
+  const bool any = !m.asideIndexes.empty();
+  // Rows that fit in the transaction's cache are sorted there, in one run each; more are sorted in
+  // small runs on several threads and merged (at a million cards half the time of one large run).
+  if (any && m.FileLargerThan(64 * 1024 * 1024)) m.Exec("PRAGMA cache_size = -4096");
+  while (!m.asideIndexes.empty()) {
+    const int rc = m.Exec(m.asideIndexes.front().second);
+    if (rc != SQLITE_OK) return WriteResult(rc);
+    m.asideIndexes.erase(m.asideIndexes.begin());
+  }
+  if (any) m.Exec("PRAGMA threads = 0; PRAGMA cache_size = " + std::to_string(kTransactionCacheKib));
+  return TableResult::Ok;
 }
 
 std::int64_t TableStore::Count() {

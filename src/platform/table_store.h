@@ -151,6 +151,18 @@ class TableStore {
   // through the index: one descent, then the run of rows that share its column's value.
   TableResult Contains(std::string_view index, std::span<const std::string> values, bool& found);
 
+  // Bulk loading, for an import of many rows: inside an open transaction, SetAsideIndexes drops
+  // the table's indexes (keeping their definitions) so that rows go in at the engine's speed, and
+  // RestoreIndexes (or Commit) makes them again, exactly as they were, over all the rows; both are
+  // part of the transaction, so a rollback or a stop of any kind before Commit leaves the indexes
+  // as they were. Moves, seeks and Contains must wait for RestoreIndexes.
+  TableResult SetAsideIndexes();
+  TableResult RestoreIndexes();
+  // Whether the table holds no row, as this connection sees it.
+  TableResult IsEmpty(bool& empty);
+  // Whether the row with this rowid holds exactly these values (compared as Insert would store them).
+  TableResult RowHolds(std::int64_t rowid, std::span<const std::string> values, bool& holds);
+
   // Gets each row's rowid and values (code page 437, each exactly its column's width); returns
   // false to end the walk.
   // The values are the walk's own: the visitor may take their storage (swap), so long as it gives
@@ -158,8 +170,9 @@ class TableStore {
   using RowVisitor = std::function<bool(std::int64_t rowid, std::span<std::string> values)>;
   // Visits the rows in the index's order from the first whose value is at least key (an empty key:
   // from the first row), all as the file was at one moment (inside a transaction: with its writes),
-  // with one statement stepped from row to row. The position does not move. REQUIRES: visit calls
-  // nothing of this store.
+  // with one statement stepped from row to row. An empty index name: in the order the rows were
+  // written (rowid order, the table's own, the fastest read of every row). The position does not
+  // move. REQUIRES: visit calls nothing of this store.
   TableResult Walk(std::string_view index, std::string_view key, const RowVisitor& visit);
 
   // --- Row keys --------------------------------------------------------------------------------

@@ -119,6 +119,25 @@ StoreResult CardStore::Contains(const CardRecord& card, bool& found) {
   return FromTable(table_.Contains(kCardFields[HEADING1].index, card.fields, found));
 }
 
+StoreResult CardStore::Holds(CardId id, const CardRecord& card, bool& holds) {
+  holds = false;
+  return FromTable(table_.RowHolds(id, card.fields, holds));
+}
+
+StoreResult CardStore::IsEmpty(bool& empty) { return FromTable(table_.IsEmpty(empty)); }
+StoreResult CardStore::SetAsideIndexes() { return FromTable(table_.SetAsideIndexes()); }
+StoreResult CardStore::RestoreIndexes() { return FromTable(table_.RestoreIndexes()); }
+
+StoreResult CardStore::WalkStored(const CardVisitor& visit) {
+  if (!table_.IsOpen()) return StoreResult::NotOpen;
+  return FromTable(table_.Walk("", "", [&](std::int64_t id, std::span<std::string> values) {
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    const bool more = visit(id, walked_);
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    return more;
+  }));
+}
+
 StoreResult CardStore::WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit) {
   if (!table_.IsOpen()) return StoreResult::NotOpen;
   if (!IsCardIndex(indexName)) return StoreResult::Failed;

@@ -113,11 +113,21 @@ class CardStore {
   StoreResult DeleteCard(CardId id, const CardRecord& card);
   // Whether a stored card has exactly these nine fields.
   StoreResult Contains(const CardRecord& card, bool& found);
+  // Whether the card with this id has exactly these nine fields.
+  StoreResult Holds(CardId id, const CardRecord& card, bool& holds);
+  StoreResult IsEmpty(bool& empty);
+  // An import of many cards: inside the transaction, the nine indexes are set aside while the cards
+  // go in, and made again by RestoreIndexes (or by Commit) over all the cards; a rollback or a stop
+  // before Commit leaves them as they were. Contains must wait for RestoreIndexes.
+  StoreResult SetAsideIndexes();
+  StoreResult RestoreIndexes();
   // Visits the cards in the order of one of the nine indexes from the first whose field is at
   // least key, as the file was at one moment, until visit returns false. The position does not
   // move. REQUIRES: visit calls nothing of this store.
   using CardVisitor = std::function<bool(CardId id, const CardRecord& card)>;
   StoreResult WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit);
+  // Visits every card in the order the cards were written (the quickest way through all of them).
+  StoreResult WalkStored(const CardVisitor& visit);
   bool ReadOnly() const;
   bool IsOpen() const;
   // The file was found damaged, at the open or by a read or write since: every write now gives

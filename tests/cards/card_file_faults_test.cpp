@@ -102,7 +102,8 @@ TEST_F(CardFileFaultsTest, AnIndexNamedLikeOursOnAnotherTableGivesTheReason) {
   EXPECT_EQ(r.err.find("()"), std::string::npos) << r.err;
 }
 
-// 300 cards with the leaf page of the last names that holds CARD0150 overwritten.
+// 300 cards with the leaf page of the last names that holds CARD0150 (or the first key after it on
+// a leaf) overwritten.
 class DamagedCardFileTest : public CardFileFaultsTest {
  protected:
   void SetUp() override {
@@ -114,7 +115,11 @@ class DamagedCardFileTest : public CardFileFaultsTest {
     }
     WriteInput(csv);
     ASSERT_EQ(Import().status, kExitOk);
-    ASSERT_GT(DamageIndexPage(File(), Padded("CARD0150", 20)), 1);
+    // The import makes the indexes after the cards, packed: a key in the middle may stand in the
+    // page above the leaves; the leaf is the one of the first key after it that a leaf holds.
+    int page = 0;
+    for (int k = 150; k < 170 && page == 0; ++k) page = DamageIndexPage(File(), Padded("CARD0" + std::to_string(k), 20));
+    ASSERT_GT(page, 1);
     damaged = FileBytes(File());
   }
   std::string damaged;

@@ -17,6 +17,21 @@ TEST(CsvWriter, QuotesOnlyValuesWithACommaOrAQuoteAndEndsRecordsWithCrLf) {
             "\"O'NEIL, JR.\",\"SAID \"\"HI\"\"\", LEADING,SEMI;COLON,IL,,BACK\\SLASH,555-0101,\r\n");
 }
 
+TEST(CsvWriter, GooglesAndOutlooksHeadersWithTheFieldsInTheirColumns) {
+  const CardRecord card = Card({"SMITH", "ANN", "1 MAIN ST", "SALEM", "OR", "97301", "FRIEND", "555-0101", "555-0102"});
+  std::string google, outlook;
+  AppendCsvHeader(google, CardFormat::CsvGoogle);
+  AppendCsvCard(google, card, CardFormat::CsvGoogle);
+  AppendCsvHeader(outlook, CardFormat::CsvOutlook);
+  AppendCsvCard(outlook, card, CardFormat::CsvOutlook);
+  EXPECT_EQ(google,
+            "First Name,Last Name,Phone 1 - Value,Phone 2 - Value,Address 1 - Street,Address 1 - City,"
+            "Address 1 - Region,Address 1 - Postal Code,Notes\r\nANN,SMITH,555-0101,555-0102,1 MAIN ST,SALEM,OR,97301,FRIEND\r\n");
+  EXPECT_EQ(outlook,
+            "First Name,Last Name,Home Street,Home City,Home State,Home Postal Code,Primary Phone,Other Phone,Notes\r\n"
+            "ANN,SMITH,1 MAIN ST,SALEM,OR,97301,555-0101,555-0102,FRIEND\r\n");
+}
+
 TEST(CsvWriter, ControlBytesGoOutAsTheirGlyphsSoNoRecordIsBroken) {
   std::string out;
   AppendCsvCard(out, Card({"A\nB", "\x01\x7F\xFF"}));
@@ -31,14 +46,15 @@ TEST(VCardWriter, VersionFourAndThreeWithEveryPropertyAndTheEscapes) {
   AppendVCard(three, card, 3);
   EXPECT_EQ(four,
             "BEGIN:VCARD\r\nVERSION:4.0\r\nN:O'NEIL\\, JR.;ANN\\;MARIE;;;\r\nFN:ANN\\;MARIE O'NEIL\\, JR.\r\n"
-            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL;TYPE=home:555-0101\r\nTEL;TYPE=work:555-0102\r\n"
+            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL:555-0101\r\nTEL:555-0102\r\n"
             "NOTE:A\\\\B\r\nEND:VCARD\r\n");
   EXPECT_EQ(three,
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O'NEIL\\, JR.;ANN\\;MARIE;;;\r\nFN:ANN\\;MARIE O'NEIL\\, JR.\r\n"
-            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL;TYPE=HOME:555-0101\r\nTEL;TYPE=WORK:555-0102\r\n"
+            "ADR:;;1 MAIN ST;SPRINGFIELD;IL;62704;\r\nTEL:555-0101\r\nTEL:555-0102\r\n"
             "NOTE:A\\\\B\r\nEND:VCARD\r\n");
 }
 
+// No empty TEL and no kind the card does not hold; a card without a name still has an FN.
 TEST(VCardWriter, LeavesOutWhatIsBlankButKeepsASecondNumberSecond) {
   struct Case {
     CardRecord card;
@@ -48,8 +64,11 @@ TEST(VCardWriter, LeavesOutWhatIsBlankButKeepsASecondNumberSecond) {
       {Card({"", "ANN"}), "N:;ANN;;;\r\nFN:ANN\r\n"},
       {Card({"SMITH", "", "", "", "", "12345"}), "N:SMITH;;;;\r\nFN:SMITH\r\nADR:;;;;;12345;\r\n"},
       {Card({"SMITH", "", "", "", "", "", "", "", "555-0102"}),
-       "N:SMITH;;;;\r\nFN:SMITH\r\nTEL;TYPE=home:\r\nTEL;TYPE=work:555-0102\r\n"},
-      {Card({"SMITH", "", "", "", "", "", "", "555-0101"}), "N:SMITH;;;;\r\nFN:SMITH\r\nTEL;TYPE=home:555-0101\r\n"},
+       "N:SMITH;;;;\r\nFN:SMITH\r\nTEL:555-0102\r\nX-CORVANE-PHONES:2\r\n"},
+      {Card({"SMITH", "", "", "", "", "", "", "555-0101"}), "N:SMITH;;;;\r\nFN:SMITH\r\nTEL:555-0101\r\n"},
+      {Card({"", "", "2 ELM ST", "SALEM", "", "", "", "555-0101"}),
+       "N:;;;;\r\nFN:555-0101\r\nX-CORVANE-NO-NAME:555-0101\r\nADR:;;2 ELM ST;SALEM;;;\r\nTEL:555-0101\r\n"},
+      {Card({"", "", "", "", "", "", "GARAGE"}), "N:;;;;\r\nFN:GARAGE\r\nX-CORVANE-NO-NAME:GARAGE\r\nNOTE:GARAGE\r\n"},
   };
   for (const Case& c : cases) {
     std::string out;

@@ -1,6 +1,7 @@
 // The built corvane-cards as scripts run it: through pipes, beside another program that has the
 // card file open, and killed in the middle of an import.
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <random>
 #include <thread>
@@ -112,7 +113,32 @@ TEST(CardsProcess, AnotherProgramsWriteLockPastTheWaitEndsTheImportWithBusyAndNo
   EXPECT_TRUE(StoredCards(folder.File(kCardFileName)).empty());
 }
 
-// An import killed at any moment, from its start to its end, stores all of its cards or none.
+// The indexes of a card file's table of cards as the engine keeps them: name and definition, in
+// order of name.
+std::vector<std::pair<std::string, std::string>> IndexesOf(const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> indexes;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'Name' ORDER BY name",
+                       -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+      auto text = [s](int i) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        return std::string(t ? t : "");
+      };
+      indexes.emplace_back(text(0), text(1));
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return indexes;
+}
+
+// An import killed at any moment, from its start to its end, stores all of its cards or none. Into
+// an empty file its nine indexes are set aside while the cards go in and made after them: killed
+// in either part, the file has its nine indexes whole afterwards, as a new file has them, and each
+// finds its cards.
 TEST(CardsProcess, AnImportKilledAtAnyMomentStoresAllItsCardsOrNone) {
   constexpr int kCards = 40000;
   TempFolder inputs;
@@ -125,6 +151,16 @@ TEST(CardsProcess, AnImportKilledAtAnyMomentStoresAllItsCardsOrNone) {
     ASSERT_EQ(import.Wait(), kExitOk);
   }
   const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::vector<std::pair<std::string, std::string>> nine;  // as a new card file has them
+  {
+    TempFolder fresh;
+    {
+      OpenedStore s;
+      ASSERT_EQ(OpenCardFile(s.store, nullptr, fresh.File(kCardFileName)), StoreResult::Ok);
+    }
+    nine = IndexesOf(fresh.File(kCardFileName));
+    ASSERT_EQ(nine.size(), 9u);
+  }
   std::mt19937 rng(20261223);
   std::uniform_int_distribution<long> delayMs(0, wholeMs.count() * 6 / 5);
   int killedBefore = 0;
@@ -142,6 +178,12 @@ TEST(CardsProcess, AnImportKilledAtAnyMomentStoresAllItsCardsOrNone) {
     const int count = s.store.CardCount();
     ASSERT_TRUE(count == 0 || count == kCards) << "round " << round << ": " << count << " cards";
     if (count == 0) ++killedBefore;
+    ASSERT_EQ(IndexesOf(folder.File(kCardFileName)), nine) << "round " << round;
+    for (const CardField& f : kCardFields) {
+      ASSERT_EQ(s.store.SetIndex(f.index), StoreResult::Ok);
+      s.store.MoveFirst();
+      EXPECT_EQ(s.store.AtEnd(), count == 0) << f.index << ", round " << round;
+    }
   }
   EXPECT_GT(killedBefore, 0);  // some kills did fall inside the import
 }

@@ -1,6 +1,8 @@
 // The subcommands on a card file, run in this process: the look-up's prefix rule for find and
 // delete, delete's confirmation, duplicates, export orders, import's duplicates and dry run, and
 // the exit statuses scripts rely on.
+#include <algorithm>
+
 #include "cards/card_writers.h"
 #include "cards_test_support.h"
 
@@ -130,24 +132,123 @@ TEST_F(CommandsTest, DupsWithoutDuplicatesSaysSoByItsStatus) {
   EXPECT_EQ(r.out, "");
 }
 
+// A card equal to a stored one is skipped; of the file's own records only those equal in the file
+// are: NEW,ONE and new,one are two records that came to equal cards, so both are stored. Every skip
+// is named with its line and why, and importing the same file again adds nothing.
 TEST_F(CommandsTest, ImportSkipsCardsEqualToStoredOnesOrToEarlierOnesAndADryRunStoresNothing) {
   const std::string csv =
-      "HEADING1,HEADING2,PHONE1\r\nsnow,cy,\r\nsmith,al,555-0000\r\nNEW,ONE,\r\nnew,one,\r\nNEW,TWO,\r\n";
+      "HEADING1,HEADING2,PHONE1\r\nsnow,cy,\r\nsmith,al,555-0000\r\nNEW,ONE,\r\nnew,one,\r\nNEW,TWO,\r\n"
+      "NEW,TWO,\r\n";
+  const std::string skips =
+      "(standard input):2: card 1: \"SNOW, CY\" skipped: equal to a card already in " + File() + "\n"
+      "(standard input):3: card 2: \"SMITH, AL\" skipped: equal to a card already in " + File() + "\n"
+      "(standard input):7: card 6: \"NEW, TWO\" skipped: the same record as the card of line 6\n";
   CommandResult r = Cards({"import", "--dry-run", "-"}, csv);
   EXPECT_EQ(r.status, kExitOk) << r.err;
   EXPECT_EQ(r.out,
             "Last Name             First Name            Street Address        City                  State  Zip         "
-            "Comments              Phone# 1        Phone# 2\nNEW                   ONE\nNEW                   TWO\n");
-  EXPECT_EQ(r.err,
-            "corvane-cards: would import 2 cards from (standard input); 3 duplicates would be skipped; "
-            "nothing was stored (dry run)\n");
+            "Comments              Phone# 1        Phone# 2\nNEW                   ONE\nNEW                   ONE\n"
+            "NEW                   TWO\n");
+  EXPECT_EQ(r.err, skips +
+                       "corvane-cards: would import 3 cards from (standard input); 3 duplicates would be skipped; "
+                       "nothing was stored (dry run)\n");
   EXPECT_EQ(Stored().size(), 4u);
   r = Cards({"import", "-"}, csv);
   EXPECT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_EQ(r.err, "corvane-cards: imported 2 cards from (standard input); 3 duplicates skipped\n");
-  EXPECT_EQ(Stored().size(), 6u);
+  EXPECT_EQ(r.err, skips + "corvane-cards: imported 3 cards from (standard input); 3 duplicates skipped\n");
+  EXPECT_EQ(Stored().size(), 7u);
   EXPECT_EQ(Stored()[4], Card({"NEW", "ONE"}));
-  EXPECT_EQ(Stored()[5], Card({"NEW", "TWO"}));
+  EXPECT_EQ(Stored()[5], Card({"NEW", "ONE"}));
+  EXPECT_EQ(Stored()[6], Card({"NEW", "TWO"}));
+  // The same file again: every card is a stored card's equal (or a record seen before).
+  r = Cards({"import", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("corvane-cards: imported 0 cards from (standard input); 6 duplicates skipped\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Stored().size(), 7u);
+}
+
+// The stored cards are looked for by their fields' hashes, not through the last names: a duplicate
+// among thousands of cards of one name is found, skipped and named as any other, and a card that
+// differs from all of them in one field is stored.
+TEST_F(CommandsTest, ADuplicateAmongThousandsOfCardsOfItsNameIsSkippedAndNamed) {
+  {
+    OpenedStore s;
+    ASSERT_EQ(OpenCardFile(s.store, nullptr, File()), StoreResult::Ok);
+    ASSERT_EQ(s.store.BeginTransaction(), StoreResult::Ok);
+    for (int i = 0; i < 5000; ++i)
+      ASSERT_EQ(s.store.Insert(Card({"SMITH", "FIRST" + std::to_string(i % 300), "", "", "", "", "",
+                                     "555-" + std::to_string(10000 + i)})),
+                StoreResult::Ok);
+    ASSERT_EQ(s.store.Commit(), StoreResult::Ok);
+  }
+  const std::string csv = "HEADING1,HEADING2,PHONE1\r\nSmith,First17,555-13317\r\nSmith,First17,555-13318\r\n";
+  const CommandResult r = Cards({"import", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "(standard input):2: card 1: \"SMITH, FIRST17\" skipped: equal to a card already in " + File() +
+                       "\ncorvane-cards: imported 1 card from (standard input); 1 duplicate skipped\n");
+  const std::vector<CardRecord> stored = Stored();
+  ASSERT_EQ(stored.size(), 4u + 5000u + 1u);  // those of SetUp, the thousands, the new one
+  EXPECT_EQ(stored.back(), Card({"SMITH", "FIRST17", "", "", "", "", "", "555-13318"}));
+}
+
+// What the user is told: a kind of note that many cards have is shown for the first five and then
+// summed up (--verbose shows each); a huge value is shown cut, with its length; a file of cards
+// none of which could be stored ends with a status that says so.
+TEST_F(CommandsTest, ManyNotesOfAKindAreSummedUpHugeValuesShownCutAndNoCardStoredIsAFailure) {
+  std::string csv = "HEADING1\r\n";
+  for (int i = 0; i < 8; ++i) csv += "A VERY LONG LAST NAME " + std::to_string(i) + "\r\n";
+  CommandResult r = Cards({"import", "--dry-run", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  std::string shown;
+  for (int i = 0; i < 5; ++i)
+    shown += "(standard input):" + std::to_string(i + 2) + ": card " + std::to_string(i + 1) +
+             ": HEADING1 \"A VERY LONG LAST NAME " + std::to_string(i) +
+             "\" stored as \"A VERY LONG LAST NAM\" (cut to 20 characters)\n";
+  EXPECT_EQ(r.err, shown +
+                       "(standard input): 8 cards had a value cut to fit its field (the first 5 are shown above; "
+                       "--verbose shows each)\n"
+                       "corvane-cards: would import 8 cards from (standard input) (8 with a value cut); nothing was "
+                       "stored (dry run)\n");
+  r = Cards({"import", "--dry-run", "--verbose", "-"}, csv);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 9) << r.err;
+  EXPECT_EQ(r.err.find("summed"), std::string::npos);
+
+  const std::string huge(3'000'000, 'x');
+  r = Cards({"import", "--dry-run", "-"}, "HEADING1,COMMENTS\r\nSMITH,\"" + huge + "\"\r\n");
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_NE(r.err.find("COMMENTS \"" + std::string(60, 'x') + "... (3,000,000 bytes)\" stored as \"" +
+                       std::string(20, 'X') + "\" (cut to 20 characters)\n"),
+            std::string::npos)
+      << r.err.substr(0, 300);
+  EXPECT_LT(r.err.size(), 500u);
+
+  r = Cards({"import", "-"}, "HEADING1,Birthday\r\n,1970-01-01\r\n,1980-02-02\r\n");
+  EXPECT_EQ(r.status, kExitInput) << r.err;
+  EXPECT_NE(r.err.find("corvane-cards: imported 0 cards from (standard input); 2 cards not imported (see above)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Stored().size(), 4u);
+}
+
+// An import large beside the file it goes into sets the nine indexes aside and makes them again
+// over all the cards: the stored cards' duplicates are still skipped, and every index finds the
+// old cards and the new.
+TEST_F(CommandsTest, AnImportLargeBesideTheFileMakesTheIndexesAgainAndStillSkipsStoredCards) {
+  std::string csv = "HEADING1,HEADING2,PHONE1\r\nSMITH,AL,555-0000\r\n";
+  for (int i = 0; i < 3000; ++i) csv += "NEW" + std::to_string(i) + ",ONE,555-" + std::to_string(i) + "\r\n";
+  const CommandResult r = Cards({"import", "-"}, csv);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("(standard input):2: card 1: \"SMITH, AL\" skipped: equal to a card already in "), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("imported 3,000 cards from (standard input); 1 duplicate skipped\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Found({"find", "last", "smith "}), (std::vector<std::string>{"SMITH", "SMITH"}));
+  EXPECT_EQ(Found({"find", "Ph1", "555-2999"}), (std::vector<std::string>{"NEW2999"}));
+  EXPECT_EQ(Found({"find", "first", "cy"}), (std::vector<std::string>{"SNOW"}));
+  OpenedStore s;
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, File()), StoreResult::Ok);
+  EXPECT_EQ(s.table.IntegrityCheck(), "ok");
+  EXPECT_EQ(s.store.CardCount(), 3004);
 }
 
 TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
@@ -161,15 +262,19 @@ TEST_F(CommandsTest, AnImportWithAnErrorLateInTheFileStoresNone) {
   EXPECT_EQ(Stored().size(), 4u);
 }
 
-// Found by fuzzing the CSV reader: a record after a lone CR, which ends a record but no line, was
-// said to begin on line 0.
+// Found by fuzzing the CSV reader: a record after a lone CR was said to begin on line 0. A lone CR
+// ends a line as it ends a record (as CR CR LF does, once).
 TEST_F(CommandsTest, ACsvRecordAfterALoneCrIsToldAtItsOwnLine) {
   const CommandResult r = Cards({"import", "--dry-run", "-"}, "HEADING1\nSHORT\r" + std::string(25, 'A') + "\n");
   EXPECT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_NE(r.err.find("(standard input):2: card 2: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(standard input):3: card 2: "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(":0:"), std::string::npos) << r.err;
+  const CommandResult crcrlf =
+      Cards({"import", "--dry-run", "-"}, "HEADING1\r\r\nSHORT\r\r\n" + std::string(25, 'A') + "\r\r\n");
+  EXPECT_NE(crcrlf.err.find("(standard input):3: card 2: "), std::string::npos) << crcrlf.err;
   const CommandResult cut = Cards({"import", "-"}, "HEADING1\nSHORT\r\"cut short");
-  EXPECT_NE(cut.err.find("(standard input):2:"), std::string::npos) << cut.err;
+  EXPECT_EQ(cut.status, kExitInput);
+  EXPECT_NE(cut.err.find("(standard input):3:"), std::string::npos) << cut.err;
   EXPECT_EQ(cut.err.find(":0:"), std::string::npos) << cut.err;
 }
 
@@ -195,7 +300,8 @@ TEST_F(CommandsTest, TheExitStatusesOfWhatCannotBeDone) {
   } cases[] = {
       {{"find", "phone", "5"}, kExitUsage, "corvane-cards: no field is called \"phone\"\nTry 'corvane-cards find --help'.\n"},
       {{"export", "--format", "text"}, kExitUsage,
-       "corvane-cards: --format: csv, vcard, vcard4 or vcard3, not \"text\"\nTry 'corvane-cards export --help'.\n"},
+       "corvane-cards: --format: csv, csv-google, csv-outlook, vcard, vcard4 or vcard3, not \"text\"\n"
+       "Try 'corvane-cards export --help'.\n"},
       {{"import"}, kExitUsage, "corvane-cards: FILE is required\nTry 'corvane-cards import --help'.\n"},
       {{"frobnicate"}, kExitUsage,
        "corvane-cards: A subcommand is required\nTry 'corvane-cards --help'.\n"},

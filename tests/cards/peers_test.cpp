@@ -40,7 +40,7 @@ TEST_F(PeersTest, AbooksVCardExportImportsWithTheExpectedCards) {
                           Card({"JONES", "ANN", "1 MAIN ST", "SPRINGFIELD", "IL", "62704", "MET AT THE FAIR, 201",
                                 "555-0101", "555-0102"}),
                           Card({"M\x81LLER", "J\x81RGEN", "HAUPTSTRA\xE1" "E 1", "K\x94LN", "", "50667", "",
-                                "+49 170 123456"}),
+                                "+491701234567"}),
                           Card({"PRINCE", "PRINCE", "", "", "", "", "", "555-0300"})}));
   EXPECT_NE(r.err.find(":8: card 1: TEL \"555-0103\" not kept (a card holds two telephone numbers)\n"), std::string::npos);
   EXPECT_NE(r.err.find(": not kept, as no field of a card holds them: EMAIL (1 card), NICKNAME (1 card)\n"),
@@ -54,7 +54,7 @@ TEST_F(PeersTest, KhardsVCardsImportWithTheExpectedCards) {
                           Card({"O'BRIEN, JR.", "ANN", "12 ELM ST; APT 3", "SALEM", "OR", "97301", "LIKES TEA; NO SUGAR,",
                                 "555-0101", "555-0199"}),
                           Card({"M\x81LLER", "J\x81RGEN", "HAUPTSTRA\xE1" "E 1", "K\x94LN", "", "50667",
-                                "GR\x81\xE1" "E AUS DER DOMSTA", "+49 170 123456"})}));
+                                "GR\x81\xE1" "E AUS DER DOMSTA", "+491701234567"})}));
 }
 
 TEST_F(PeersTest, TheInstalledAbookWritesTheFixtureAgain) {
@@ -67,8 +67,9 @@ TEST_F(PeersTest, TheInstalledAbookWritesTheFixtureAgain) {
   EXPECT_EQ(FileBytes(out), FileBytes(FixturePath("abook_export.vcf")));
 }
 
-// What abook can hold of a card: its name (one field, from FN), address, city, state, zip, home
-// and work telephone, and notes, in UTF-8 (the glyphs of code page 437 beyond ASCII come through).
+// What abook can hold of a card: its name (one field, from FN), address, city, state, zip, one
+// telephone number without a kind (a card says no kind, so none is written: abook keeps the last
+// such number), and notes, in UTF-8 (the glyphs of code page 437 beyond ASCII come through).
 // Cards without commas, semicolons and long lines: abook neither unescapes nor unfolds.
 TEST_F(PeersTest, OurVCardsImportIntoAbookWithNothingLostThatItCanHold) {
   if (!HaveAbook()) GTEST_SKIP() << "abook is not installed (scripts/setup installs it)";
@@ -91,11 +92,11 @@ TEST_F(PeersTest, OurVCardsImportIntoAbookWithNothingLostThatItCanHold) {
     ASSERT_EQ(entries.size(), 4u) << FileBytes(converted);
     // Exported in last-name order.
     const std::map<std::string, std::string> adams = {{"name", "ADAMS"}, {"address", "9 OAK AVE"}, {"city", "SALEM"},
-                                                      {"state", "OR"},   {"zip", "97301"},         {"workphone", "555-0202"}};
+                                                      {"state", "OR"},   {"zip", "97301"},         {"phone", "555-0202"}};
     const std::map<std::string, std::string> baker = {{"name", "BOB BAKER"}, {"phone", "555-0301"}};
     const std::map<std::string, std::string> jones = {
         {"name", "ANN JONES"}, {"address", "1 MAIN ST"}, {"city", "SPRINGFIELD"}, {"state", "IL"},
-        {"zip", "62704"},      {"phone", "555-0101"},    {"workphone", "555-0102"}, {"notes", "MET AT THE FAIR"}};
+        {"zip", "62704"},      {"phone", "555-0102"},    {"notes", "MET AT THE FAIR"}};
     EXPECT_EQ(entries[0], adams) << format;
     EXPECT_EQ(entries[1], baker) << format;
     const std::map<std::string, std::string> mueller = {

@@ -27,9 +27,10 @@ std::vector<CardRecord> EveryCharacterCards() {
     cards.push_back(card);
   }
   // Blank fields in the places the vCard form must keep apart: a second number without a first, an
-  // address of a zip code alone, a leading blank.
+  // address of a zip code alone, a leading blank, a card without a name.
   cards.push_back(Card({"ZEE", " LEADING", "", "", "", "12345", "", "", "555-0102"}));
   cards.push_back(Card({"ZED"}));
+  cards.push_back(Card({"", "", "", "", "", "", "", "555-0103"}));  // no name: it stays without one
   return cards;
 }
 
@@ -58,6 +59,34 @@ TEST_P(RoundTrip, ExportImportExportGivesTheSameBytesAndTheSameCards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values("csv", "vcard3", "vcard4"));
+
+// The CSV for other programs, under Google's and Outlook's headers, read back by our own import:
+// every field in its place, nothing said to have changed.
+class OtherProgramsCsv : public CardsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OtherProgramsCsv, ReadBackByOurImportWithEveryFieldInPlace) {
+  const std::vector<CardRecord> cards = {
+      Card({"JONES", "ANN", "1 MAIN ST, APT 2", "SPRINGFIELD", "IL", "62704", "MET AT \"THE FAIR\"", "217-555-0101",
+            "(217) 555-0102"}),
+      Card({"M\x81LLER", "J\x81RGEN", "HAUPTSTRA\xE1" "E 1", "K\x94LN", "", "50667", "GR\x81\xE1" "E", "+491701234567"}),
+      Card({"O'BRIEN, JR.", "PAT", "PO BOX 12", "SALEM", "OR", "97301", "", "555-0100"}),
+      Card({"ACME INC.", "", "", "", "", "", "SUPPLIER", "800-555-0000", "800-555-0001"}),
+  };
+  Store(cards);
+  const CommandResult out = Cards({"export", "--format", GetParam()});
+  ASSERT_EQ(out.status, kExitOk) << out.err;
+  TempFolder other;
+  const CommandResult in = RunCards({"--file", other.File(kCardFileName), "import", "-"}, out.out);
+  EXPECT_EQ(in.status, kExitOk) << in.err;
+  EXPECT_EQ(in.err, "corvane-cards: imported 4 cards from (standard input)\n");
+  std::vector<CardRecord> sorted = cards, again = StoredCards(other.File(kCardFileName));
+  auto byName = [](const CardRecord& a, const CardRecord& b) { return a[HEADING1] < b[HEADING1]; };
+  std::sort(sorted.begin(), sorted.end(), byName);
+  std::sort(again.begin(), again.end(), byName);
+  EXPECT_EQ(again, sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OtherProgramsCsv, ::testing::Values("csv-google", "csv-outlook"));
 
 }  // namespace
 }  // namespace corvane::testing

@@ -192,7 +192,7 @@ TEST(SyncVCard, TheUidIsReplacedOrAddedAfterTheVersion) {
 
   const std::string made = NewCardFile(Card({"JONES", "ANN", "", "", "", "", "", "555-0101"}), "abc-123");
   EXPECT_EQ(made, "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:abc-123\r\nN:JONES;ANN;;;\r\nFN:ANN JONES\r\n"
-                  "TEL;TYPE=home:555-0101\r\nEND:VCARD\r\n");
+                  "TEL:555-0101\r\nEND:VCARD\r\n");
 }
 
 }  // namespace

@@ -154,6 +154,39 @@ TEST_F(CompanionStoreTest, AWalkGoesInIndexOrderFromTheKeyAndStopsWhenTold) {
   EXPECT_EQ(card[HEADING1], Padded("SNOW", 20));
 }
 
+// A walk of a whole file too large for the cache reads the table in its own order into sorted runs
+// and merges them: the same cards in the same order as the index's (equal names in the order they
+// were written), each as it is stored, and the cards that go in and out of the empty file's path
+// of the import (indexes set aside, made again) the same as well.
+TEST_F(CompanionStoreTest, AWalkOfAFileLargerThanTheCacheGivesTheIndexsOrder) {
+  ASSERT_EQ(s.store.BeginTransaction(), StoreResult::Ok);
+  ASSERT_EQ(s.store.SetAsideIndexes(), StoreResult::Ok);
+  constexpr int kCards = 150000;  // about 50 MB with the indexes, past the 32 MiB cache
+  for (int i = 0; i < kCards; ++i) {
+    const unsigned h = static_cast<unsigned>(i) * 2654435761U;
+    const std::string last = h % 10 == 0 ? "SMITH" : "NAME" + std::to_string(h % 257) + (h % 3 ? "\x81" : "");
+    ASSERT_EQ(s.store.Insert(Card({last, "FIRST" + std::to_string(i), "STREET " + std::to_string(h % 1000), "TOWN",
+                                   "IL", "62701", "", "555-" + std::to_string(i)})),
+              StoreResult::Ok);
+  }
+  ASSERT_EQ(s.store.Commit(), StoreResult::Ok);  // makes the indexes again
+  EXPECT_EQ(s.table.IntegrityCheck(), "ok");
+  std::vector<std::pair<CardId, CardRecord>> walked;
+  ASSERT_EQ(s.store.WalkCards("Names", "", [&](CardId id, const CardRecord& card) {
+    walked.emplace_back(id, card);
+    return true;
+  }), StoreResult::Ok);
+  ASSERT_EQ(walked.size(), static_cast<std::size_t>(kCards));
+  ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
+  s.store.MoveFirst();
+  CardRecord card;
+  for (std::size_t i = 0; i < walked.size(); ++i, s.store.MoveNext()) {
+    ASSERT_EQ(s.store.Retrieve(card), StoreResult::Ok) << i;
+    ASSERT_EQ(card, walked[i].second) << i;
+  }
+  EXPECT_TRUE(s.store.AtEnd());
+}
+
 TEST_F(CompanionStoreTest, AWalkSeesTheFileAsItWasWhenItBegan) {
   for (int i = 0; i < 50; ++i) ASSERT_EQ(s.store.Insert(Card({"CARD" + std::to_string(100 + i)})), StoreResult::Ok);
   OpenedStore writer;
