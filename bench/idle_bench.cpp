@@ -1,9 +1,11 @@
 // What the program costs while nobody touches it: the real program on a real terminal (a tmux
-// server of this benchmark's own), on five screens that wait for the user, each measured for 20 s
-// of wall time from the kernel's account of the process. Goal: at most 0.1 % of a core on each.
+// server of this benchmark's own), on five screens that wait for the user, each measured for 30 s
+// of wall time from the kernel's account of the process. Goal: at most 0.1 % of a core on each,
+// and at the main menu one wake-up a second (its clock changes once a second).
 //
 // Counters:
 //   cpu_percent    CPU time of the program over wall time, in percent of one core
+//   wakeups_per_second  the times the kernel woke the program (its context switches), a second
 //   clock_seconds  distinct clock texts seen on the main screen's status line, sampled four times
 //                  a second: about one per second of the window while the clock runs (main menu)
 #include <benchmark/benchmark.h>
@@ -23,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWindow = 20s;
+constexpr auto kWindow = 30s;
 
 // The hh:mm:ss of the status line on row 20, or "" when it is not there.
 std::string ClockText(const std::string& screen) {
@@ -47,6 +49,7 @@ void MeasureIdle(benchmark::State& state, const std::function<bool(TmuxProgram&)
     std::set<std::string> clocks;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds(pid);
+    const long long wakeUpsStart = ProcessWakeUps(pid);
     while (std::chrono::steady_clock::now() - start < kWindow) {
       std::this_thread::sleep_for(250ms);
       const std::string clock = ClockText(program.Screen());
@@ -57,6 +60,7 @@ void MeasureIdle(benchmark::State& state, const std::function<bool(TmuxProgram&)
     state.SetIterationTime(wall);
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     state.counters["clock_seconds"] = static_cast<double>(clocks.size());
+    state.counters["wakeups_per_second"] = static_cast<double>(ProcessWakeUps(pid) - wakeUpsStart) / wall;
   }
 }
 
