@@ -1,6 +1,7 @@
 // The terminal host's signal path. See terminal_signals.h.
 #include "host/terminal_signals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +42,20 @@ void RestoreFromSignal() {
     done += static_cast<std::size_t>(n);
   }
   if (r.haveModes) tcsetattr(r.inFd, TCSANOW, &r.modes);
+}
+
+// The write end of the resize pipe, and SIGWINCH's disposition before it was armed.
+volatile sig_atomic_t g_resizeWriteFd = -1;
+struct sigaction g_previousResize;
+
+void OnResize(int) {
+  const int saved = errno;
+  const int fd = g_resizeWriteFd;
+  if (fd >= 0) {
+    const char byte = 1;
+    (void)!write(fd, &byte, 1);  // a full pipe already says enough
+  }
+  errno = saved;
 }
 
 void OnExitSignal(int sig) {
@@ -84,6 +99,27 @@ void InstallSignalHandlers() {
 void RemoveSignalHandlers() {
   for (const int sig : kExitSignals) sigaction(sig, &g_previous[sig], nullptr);
   for (const int sig : kCrashSignals) sigaction(sig, &g_previous[sig], nullptr);
+}
+
+int ArmResizeNotice() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  g_resizeWriteFd = fds[1];
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnResize;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &g_previousResize);
+  return fds[0];
+}
+
+void DisarmResizeNotice(int readFd) {
+  if (readFd < 0) return;
+  sigaction(SIGWINCH, &g_previousResize, nullptr);
+  const int writeFd = g_resizeWriteFd;
+  g_resizeWriteFd = -1;
+  if (writeFd >= 0) close(writeFd);
+  close(readFd);
 }
 
 void StopAsTheSuspendCharacterWould() {

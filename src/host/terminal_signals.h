@@ -19,6 +19,13 @@ void DisarmSignalRestore(int outFd);
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
 
+// A change of the window's size: SIGWINCH writes a byte to a pipe whose read end (non-blocking) the
+// host polls beside its input, so no change is missed between a check and a wait. Returns the read
+// end, or -1. Armed before ncurses starts, so that it sets no handler of its own; disarming gives
+// SIGWINCH its earlier disposition and closes the pipe.
+int ArmResizeNotice();
+void DisarmResizeNotice(int readFd);
+
 // Job control: SIGTSTP to the whole process group, as the terminal's suspend character sends it
 // (the printer's spooler stops with the program), with its default action for the moment, since
 // ncurses may have a handler of its own on it. The stop happens before the call returns; it returns

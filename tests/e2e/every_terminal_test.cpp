@@ -144,7 +144,7 @@ TEST(SmallWindow, KeysWaitUntilTheScreenShowsAgain) {
 
   s.Resize(60, 20);
   ASSERT_TRUE(s.WaitFor("Please make this window at least 80 columns by 25 rows.")) << s.Screen();
-  EXPECT_TRUE(s.WaitFor("What you type or click meanwhile waits until then.")) << s.Screen();
+  EXPECT_TRUE(s.WaitFor("What you type meanwhile waits until then")) << s.Screen();
   s.SendLiteral("12+3");
   s.SendKeys({"Enter"});
   // A bounded look for something that must not come: the tape stays without the numbers.

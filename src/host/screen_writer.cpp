@@ -1,0 +1,348 @@
+// The terminal host's output writer. See screen_writer.h for its model.
+#include "host/screen_writer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/ascii_glyphs.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+#undef buttons
+#undef lines
+#undef columns
+
+namespace corvane {
+
+namespace {
+
+std::string Cap(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(value);
+}
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  if (s.empty()) return out;
+  out.reserve(s.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The shortest of the candidates that exist (an empty candidate means the way is not there).
+void Keep(std::string& best, bool& have, std::string candidate, bool possible = true) {
+  if (!possible) return;
+  if (!have || candidate.size() < best.size()) {
+    best = std::move(candidate);
+    have = true;
+  }
+}
+
+bool AttributesWithin(const CellStyle& a, const CellStyle& b) {
+  return (!a.bold || b.bold) && (!a.underline || b.underline) && (!a.reverse || b.reverse) && (!a.blink || b.blink) &&
+         (!a.dim || b.dim) && (!a.standout || b.standout);
+}
+
+}  // namespace
+
+std::string WithoutPadding(const char* cap) {
+  std::string out;
+  for (const char* p = cap; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+// The stand-ins of the usual terminal libraries for the line-drawing keys this system uses.
+char LineDrawingStandIn(char key) {
+  switch (key) {
+    case 'q': return '-';
+    case 'x': return '|';
+    case 'a': return ':';
+    case '0': return '#';
+    default: return '+';  // the corners, tees and the cross
+  }
+}
+
+TerminalCaps TerminalCaps::FromTerminfo() {
+  TerminalCaps c;
+  c.cup = Cap("cup");
+  c.home = Cap("home");
+  c.cr = Cap("cr");
+  c.cud1 = Cap("cud1");
+  c.cuu1 = Cap("cuu1");
+  c.cuf1 = Cap("cuf1");
+  c.cub1 = Cap("cub1");
+  c.cud = Cap("cud");
+  c.cuu = Cap("cuu");
+  c.cuf = Cap("cuf");
+  c.cub = Cap("cub");
+  c.hpa = Cap("hpa");
+  c.vpa = Cap("vpa");
+  c.clear = Cap("clear");
+  c.sgr0 = Cap("sgr0");
+  c.setaf = Cap("setaf");
+  c.setab = Cap("setab");
+  c.bold = Cap("bold");
+  c.smul = Cap("smul");
+  c.rev = Cap("rev");
+  c.blink = Cap("blink");
+  c.dim = Cap("dim");
+  c.smso = Cap("smso");
+  c.smacs = Cap("smacs");
+  c.rmacs = Cap("rmacs");
+  c.enacs = Cap("enacs");
+  c.civis = Cap("civis");
+  c.cnorm = Cap("cnorm");
+  const std::string acsc = Cap("acsc");
+  if (!c.smacs.empty()) {
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+      const auto key = static_cast<unsigned char>(acsc[i]);
+      if (key < 128) c.acs[key] = acsc[i + 1];
+    }
+  }
+  c.autoMargins = Flag("am");
+  c.eatsNewline = Flag("xenl");
+  return c;
+}
+
+ScreenWriter::ScreenWriter(TerminalCaps caps, ColourDepth depth, OfferedLooks looks, bool utf8)
+    : caps_(std::move(caps)), depth_(depth), looks_(looks), utf8_(utf8) {
+  for (int code = 0; code < 256; ++code) glyphs_[static_cast<std::size_t>(code)] = GlyphOf(static_cast<std::uint8_t>(code));
+  Forget();
+}
+
+ScreenWriter::Glyph ScreenWriter::GlyphOf(std::uint8_t code) const {
+  Glyph g;
+  if (utf8_) {
+    const char32_t u = Cp437ToUnicode(code);
+    AppendUtf8(g.bytes, u < 0x20 ? U' ' : u);
+    return g;
+  }
+  const AsciiGlyph a = AsciiGlyphOf(code);
+  if (!a.lineDrawing) {
+    g.bytes = std::string(1, a.character);
+  } else if (const char c = caps_.acs[static_cast<unsigned char>(a.character)]) {
+    g.bytes = std::string(1, c);
+    g.lineDrawing = true;
+  } else {
+    g.bytes = std::string(1, LineDrawingStandIn(a.character));
+  }
+  return g;
+}
+
+void ScreenWriter::SetTerminalSize(int rows, int columns) {
+  termRows_ = rows;
+  termColumns_ = columns;
+}
+
+void ScreenWriter::Forget() {
+  for (Shown& s : shown_) s.valid = false;
+  cleared_ = false;
+  penKnown_ = false;
+  charset_ = utf8_ ? Tri::No : Tri::Unknown;
+  row_ = col_ = -1;
+  cursorShown_ = Tri::Unknown;
+}
+
+std::string ScreenWriter::ResetPen() {
+  std::string out = caps_.sgr0;
+  pen_ = CellStyle{};
+  penKnown_ = true;
+  if (charset_ != Tri::No) {
+    if (caps_.sgr0.find(caps_.rmacs) == std::string::npos || caps_.rmacs.empty()) out += caps_.rmacs;
+    charset_ = Tri::No;
+  }
+  return out;
+}
+
+std::string ScreenWriter::Clear() {
+  std::string out = ResetPen();
+  if (!utf8_) out += caps_.enacs;
+  out += caps_.clear;
+  for (Shown& s : shown_) s = {' ', CellStyle{}, !caps_.clear.empty()};
+  cleared_ = true;
+  if (caps_.clear.empty()) {
+    row_ = col_ = -1;
+  } else {
+    row_ = col_ = 0;
+  }
+  return out;
+}
+
+std::string ScreenWriter::CursorVisibility(bool visible) {
+  const Tri want = visible ? Tri::Yes : Tri::No;
+  if (cursorShown_ == want) return {};
+  cursorShown_ = want;
+  return visible ? caps_.cnorm : caps_.civis;
+}
+
+std::string ScreenWriter::Param(const std::string& cap, int a) const {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a);
+  return s ? std::string(s) : std::string();
+}
+
+std::string ScreenWriter::Param(const std::string& cap, int a, int b) const {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a, b);
+  return s ? std::string(s) : std::string();
+}
+
+// The pen: attributes are added one by one while the new look keeps every one the pen has; when
+// one must go, the pen is reset first (terminfo has no way to end bold or blink alone). Colours
+// are set only where they differ; after a reset both are set again.
+std::string ScreenWriter::PenTo(const CellStyle& s) {
+  if (penKnown_ && pen_ == s) return {};
+  std::string out;
+  if (!penKnown_ || !AttributesWithin(pen_, s)) {
+    out += caps_.sgr0;
+    pen_ = CellStyle{};
+    penKnown_ = true;
+    if (!utf8_) {
+      const bool resetsCharset = !caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos;
+      charset_ = resetsCharset ? Tri::No : Tri::Unknown;
+    }
+  }
+  if (s.bold && !pen_.bold) out += caps_.bold;
+  if (s.dim && !pen_.dim) out += caps_.dim;
+  if (s.underline && !pen_.underline) out += caps_.smul;
+  if (s.blink && !pen_.blink) out += caps_.blink;
+  if (s.reverse && !pen_.reverse) out += caps_.rev;
+  if (s.standout && !pen_.standout) out += caps_.smso;
+  if (s.fg >= 0 && s.fg != pen_.fg) out += Param(caps_.setaf, s.fg);
+  if (s.bg >= 0 && s.bg != pen_.bg) out += Param(caps_.setab, s.bg);
+  pen_ = s;
+  return out;
+}
+
+std::string ScreenWriter::CharsetTo(bool lineDrawing) {
+  if (utf8_) return {};
+  const Tri want = lineDrawing ? Tri::Yes : Tri::No;
+  if (charset_ == want) return {};
+  charset_ = want;
+  return lineDrawing ? caps_.smacs : caps_.rmacs;
+}
+
+// On one row, from one column to another: relative moves, the column address, or the cells in
+// between written again as they are, when they look as the pen and the character set now write.
+std::string ScreenWriter::Horizontal(int row, int fromCol, int toCol) const {
+  if (fromCol == toCol) return {};
+  std::string best;
+  bool have = false;
+  if (toCol > fromCol) {
+    const int n = toCol - fromCol;
+    Keep(best, have, Repeat(caps_.cuf1, n), !caps_.cuf1.empty());
+    Keep(best, have, Param(caps_.cuf, n), !caps_.cuf.empty());
+    std::string through;
+    bool possible = penKnown_;
+    for (int col = fromCol; possible && col < toCol; ++col) {
+      const Shown& s = shown_[static_cast<std::size_t>(row * kColumns + col)];
+      const Glyph& g = glyphs_[s.code];
+      possible = s.valid && s.style == pen_ && (utf8_ || charset_ == (g.lineDrawing ? Tri::Yes : Tri::No));
+      if (possible) through += g.bytes;
+      possible = possible && through.size() < 16;
+    }
+    Keep(best, have, through, possible);
+  } else {
+    const int n = fromCol - toCol;
+    Keep(best, have, Repeat(caps_.cub1, n), !caps_.cub1.empty());
+    Keep(best, have, Param(caps_.cub, n), !caps_.cub.empty());
+  }
+  Keep(best, have, Param(caps_.hpa, toCol), !caps_.hpa.empty());
+  if (!have) return Param(caps_.cup, row, toCol);
+  return best;
+}
+
+// From the cursor to a cell: the shortest of the absolute address and the ways that start from
+// where the cursor is known to be (a row move, then a column move, or carriage return first).
+std::string ScreenWriter::MoveTo(int row, int col) {
+  if (row_ == row && col_ == col) return {};
+  std::string best = Param(caps_.cup, row, col);
+  bool have = true;
+  if (row_ >= 0 && col_ >= 0) {
+    std::string vertical;
+    bool haveVertical = row == row_;
+    if (row != row_) {
+      const int n = std::abs(row - row_);
+      const std::string& one = row > row_ ? caps_.cud1 : caps_.cuu1;
+      const std::string& many = row > row_ ? caps_.cud : caps_.cuu;
+      Keep(vertical, haveVertical, Repeat(one, n), !one.empty());
+      Keep(vertical, haveVertical, Param(many, n), !many.empty());
+      Keep(vertical, haveVertical, Param(caps_.vpa, row), !caps_.vpa.empty());
+    }
+    if (haveVertical) {
+      Keep(best, have, vertical + Horizontal(row, col_, col));
+      if (!caps_.cr.empty() && col < col_) Keep(best, have, vertical + caps_.cr + Horizontal(row, 0, col));
+    }
+  }
+  row_ = row;
+  col_ = col;
+  return best;
+}
+
+void ScreenWriter::WriteCell(std::string& out, int row, int col, const Shown& cell) {
+  const Glyph& g = glyphs_[cell.code];
+  out += PenTo(cell.style);
+  out += CharsetTo(g.lineDrawing);
+  out += g.bytes;
+  shown_[static_cast<std::size_t>(row * kColumns + col)] = cell;
+  // At the terminal's last column the cursor waits to wrap (or stays): its place is not known.
+  if (col + 1 >= termColumns_) {
+    row_ = col_ = -1;
+  } else {
+    col_ = col + 1;
+  }
+}
+
+std::string ScreenWriter::Frame(const corvane::Frame& frame) {
+  std::array<Shown, kPageCells> target{};
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const auto i = static_cast<std::size_t>(row * kColumns + col);
+      const Cell cell = frame.Shown(row, col);
+      const bool pointer = frame.pointerVisible && row == frame.pointerRow && col == frame.pointerCol;
+      target[i] = {CellChar(cell),
+                   pointer ? PointerStyleOf(cell, frame.cells[i], depth_, looks_) : StyleOf(CellAttr(cell), depth_, looks_),
+                   true};
+    }
+  }
+  const bool cursorVisible = frame.cursorVisible && frame.cursorRow >= 0 && frame.cursorRow < kRows &&
+                             frame.cursorCol >= 0 && frame.cursorCol < kColumns;
+  std::string out;
+  if (!cursorVisible) out += CursorVisibility(false);  // hidden before the cells change under it
+  if (!cleared_) out += Clear();
+  // A terminal that scrolls when its bottom-right cell is written keeps that cell as it is.
+  const bool keepCorner = caps_.autoMargins && !caps_.eatsNewline && termRows_ == kRows && termColumns_ == kColumns;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const auto i = static_cast<std::size_t>(row * kColumns + col);
+      const Shown& want = target[i];
+      const Shown& now = shown_[i];
+      if (now.valid && now.code == want.code && now.style == want.style) continue;
+      if (keepCorner && row == kRows - 1 && col == kColumns - 1) continue;
+      out += MoveTo(row, col);
+      WriteCell(out, row, col, want);
+    }
+  }
+  if (cursorVisible) {
+    out += MoveTo(frame.cursorRow, frame.cursorCol);
+    out += CursorVisibility(true);
+  }
+  return out;
+}
+
+}  // namespace corvane
