@@ -118,7 +118,9 @@ void Pc::Idle() {
   Present();
   std::optional<HostEvent> event = host_.WaitEvent(0);
   const bool slept = !event;
-  if (slept) event = host_.WaitEvent(IdleWaitMs());
+  bool untilMoment = false;
+  if (slept) event = host_.WaitEvent(IdleWaitMs(untilMoment));
+  wokeForMoment_ = slept && untilMoment && !event;
   drawnSinceIdle_ = false;
   notedSinceIdle_ = false;
   WaitEnded();
@@ -132,10 +134,19 @@ void Pc::Idle() {
 // poll, as is one that has just read the time as a bare number or sent to the printer. One that
 // has drawn nothing and read nothing of time since its last poll can tell no moment from the next
 // until input comes, but for what it may count or call: unless it has noted a moment to watch
-// since then, it gets the quiet poll's turn.
-std::int64_t Pc::IdleWaitMs() {
-  std::int64_t wait = drawnSinceIdle_ ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
-  if (wakeByMs_) wait = std::min(wait, std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0));
+// since then, it gets the quiet poll's turn. A loop that has just been woken by the moment it
+// watched, has drawn what that moment changed (the menu's clock, when its second comes) and has
+// noted the next moment, is waiting again, not busy: it sleeps until then. untilMoment: the sleep
+// ends at the moment noted rather than at the poll's own time.
+std::int64_t Pc::IdleWaitMs(bool& untilMoment) {
+  const bool busy = drawnSinceIdle_ && !(wokeForMoment_ && notedSinceIdle_);
+  std::int64_t wait = busy ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
+  untilMoment = false;
+  if (wakeByMs_) {
+    const std::int64_t left = std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0);
+    untilMoment = left <= wait;
+    wait = std::min(wait, left);
+  }
   return wait;
 }
 

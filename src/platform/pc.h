@@ -13,7 +13,8 @@
 // moment at which something the system has read of time would read differently: the devices note
 // that moment with WakeBy as the system reads them (the tick counter, the clock's text), or ask for
 // a busy poll's short wait with WakeSoon (a bare time, the printer); a loop that has drawn since its
-// last poll gets the short wait too. With nothing noted the host sleeps until input, or a tenth of
+// last poll gets the short wait too, unless the moment it watched woke it, it drew what changed then
+// and it noted the next moment (a running clock wakes once a second). With nothing noted the host sleeps until input, or a tenth of
 // a second at most. From the system's side a poll
 // still returns at once, and it sees time move on exactly when it can tell.
 #pragma once
@@ -102,13 +103,14 @@ class Pc {
 
  private:
   void WaitEnded();
-  std::int64_t IdleWaitMs();
+  std::int64_t IdleWaitMs(bool& untilMoment);
 
   std::deque<HostEvent> pending_;
   std::int64_t frameClockMs_ = -1000;  // the last frame or the end of the last wait, the later
   std::optional<std::int64_t> wakeByMs_;
   Frame shown_{};                // the frame presented last
   bool drawnSinceIdle_ = false;  // a frame differed from the one before it since the last poll
+  bool wokeForMoment_ = false;   // the last poll slept until the moment noted, and nothing came
   bool sleepBroughtInput_ = false;  // the last poll's sleep ended with an event
   bool notedSinceIdle_ = false;     // WakeBy was called since the last poll
 };
