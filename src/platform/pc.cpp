@@ -65,6 +65,7 @@ void Pc::Pump(std::int64_t timeoutMs) {
   Present();
   std::optional<HostEvent> event = host_.WaitEvent(timeoutMs);
   WaitEnded();
+  if (timeoutMs > 0) wokeForMoment_ = false;  // a wait of another kind came between two polls
   if (event) {
     pending_.push_back(*event);
     DeliverPending();
@@ -120,10 +121,10 @@ void Pc::Idle() {
   const bool slept = !event;
   bool untilMoment = false;
   if (slept) event = host_.WaitEvent(IdleWaitMs(untilMoment));
-  wokeForMoment_ = slept && untilMoment && !event;
   drawnSinceIdle_ = false;
   notedSinceIdle_ = false;
   WaitEnded();
+  wokeForMoment_ = slept && untilMoment && !event;
   if (!event) return;
   pending_.push_back(*event);
   sleepBroughtInput_ = slept;
@@ -142,6 +143,8 @@ std::int64_t Pc::IdleWaitMs(bool& untilMoment) {
   const bool busy = drawnSinceIdle_ && !(wokeForMoment_ && notedSinceIdle_);
   std::int64_t wait = busy ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
   untilMoment = false;
+  // A moment noted that has come already (a pause or a tone let it pass): the loop looks at once.
+  if (notedSinceIdle_ && !wakeByMs_) wait = 0;
   if (wakeByMs_) {
     const std::int64_t left = std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0);
     untilMoment = left <= wait;
@@ -156,6 +159,7 @@ void Pc::Sleep(std::int64_t ms) {
   Present();
   if (ms > 0) host_.Sleep(ms);
   WaitEnded();
+  if (ms > 0) wokeForMoment_ = false;
 }
 
 void Pc::WakeBy(std::int64_t atMs) {
