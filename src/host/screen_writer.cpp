@@ -121,7 +121,10 @@ TerminalCaps TerminalCaps::FromTerminfo() {
 
 ScreenWriter::ScreenWriter(TerminalCaps caps, ColourDepth depth, OfferedLooks looks, bool utf8)
     : caps_(std::move(caps)), depth_(depth), looks_(looks), utf8_(utf8) {
-  for (int code = 0; code < 256; ++code) glyphs_[static_cast<std::size_t>(code)] = GlyphOf(static_cast<std::uint8_t>(code));
+  for (int code = 0; code < 256; ++code) {
+    glyphs_[static_cast<std::size_t>(code)] = GlyphOf(static_cast<std::uint8_t>(code));
+    styles_[static_cast<std::size_t>(code)] = StyleOf(static_cast<std::uint8_t>(code), depth_, looks_);
+  }
   Forget();
 }
 
@@ -309,17 +312,6 @@ void ScreenWriter::WriteCell(std::string& out, int row, int col, const Shown& ce
 }
 
 std::string ScreenWriter::Frame(const corvane::Frame& frame) {
-  std::array<Shown, kPageCells> target{};
-  for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kColumns; ++col) {
-      const auto i = static_cast<std::size_t>(row * kColumns + col);
-      const Cell cell = frame.Shown(row, col);
-      const bool pointer = frame.pointerVisible && row == frame.pointerRow && col == frame.pointerCol;
-      target[i] = {CellChar(cell),
-                   pointer ? PointerStyleOf(cell, frame.cells[i], depth_, looks_) : StyleOf(CellAttr(cell), depth_, looks_),
-                   true};
-    }
-  }
   const bool cursorVisible = frame.cursorVisible && frame.cursorRow >= 0 && frame.cursorRow < kRows &&
                              frame.cursorCol >= 0 && frame.cursorCol < kColumns;
   std::string out;
@@ -330,7 +322,10 @@ std::string ScreenWriter::Frame(const corvane::Frame& frame) {
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const auto i = static_cast<std::size_t>(row * kColumns + col);
-      const Shown& want = target[i];
+      const bool pointer = frame.pointerVisible && row == frame.pointerRow && col == frame.pointerCol;
+      const Cell cell = pointer ? frame.Shown(row, col) : frame.cells[i];
+      const Shown want{CellChar(cell),
+                       pointer ? PointerStyleOf(cell, frame.cells[i], depth_, looks_) : styles_[CellAttr(cell)], true};
       const Shown& now = shown_[i];
       if (now.valid && now.code == want.code && now.style == want.style) continue;
       if (keepCorner && row == kRows - 1 && col == kColumns - 1) continue;

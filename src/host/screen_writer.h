@@ -93,7 +93,8 @@ class ScreenWriter {
   ColourDepth depth_;
   OfferedLooks looks_;
   bool utf8_;
-  std::array<Glyph, 256> glyphs_{};
+  std::array<Glyph, 256> glyphs_{};      // by character code
+  std::array<CellStyle, 256> styles_{};  // by attribute byte
   int termRows_ = kRows, termColumns_ = kColumns;
 
   std::array<Shown, kPageCells> shown_{};
