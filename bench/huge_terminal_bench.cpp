@@ -36,7 +36,7 @@ void BM_IdleMainMenuAtSize(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["cpu_percent"] = 100.0 * (ProcessCpuSeconds(pid) - cpuStart) / wall;
     state.counters["wakeups_per_second"] = static_cast<double>(ProcessWakeUps(pid) - wakeUpsStart) / wall;
-    state.counters["vm_hwm_mib"] = static_cast<double>(ProcessStatusKb(pid, "VmHWM")) / 1024.0;
+    state.counters["vm_hwm_mib"] = static_cast<double>(ProcessStatusNumber(pid, "VmHWM")) / 1024.0;
   }
 }
 BENCHMARK(BM_IdleMainMenuAtSize)->Args({25, 80})->Args({5000, 5000})->Iterations(1)->Unit(benchmark::kSecond);

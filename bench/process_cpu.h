@@ -34,22 +34,8 @@ inline double ProcessCpuSeconds(int pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// How often another process has been woken so far: the context switches the kernel counts for it
-// (voluntary, when it slept and woke, and involuntary), from /proc/<pid>/status.
-inline long long ProcessWakeUps(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  long long total = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-      total += std::atoll(line.c_str() + line.find(':') + 1);
-    }
-  }
-  return total;
-}
-
-// A figure of /proc/<pid>/status in kB (VmHWM, VmRSS ...), or -1.
-inline long long ProcessStatusKb(int pid, const std::string& field) {
+// A number of /proc/<pid>/status (VmHWM in kB, voluntary_ctxt_switches ...), or -1.
+inline long long ProcessStatusNumber(int pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(in, line)) {
@@ -57,5 +43,10 @@ inline long long ProcessStatusKb(int pid, const std::string& field) {
   }
   return -1;
 }
+
+// How often another process has been woken so far: the times it slept and was woken again (its
+// voluntary context switches, from /proc/<pid>/status; the involuntary ones are the scheduler's
+// preemptions on a busy machine, no wake-up of the program's own).
+inline long long ProcessWakeUps(int pid) { return ProcessStatusNumber(pid, "voluntary_ctxt_switches"); }
 
 }  // namespace corvane
