@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "host/terminal_impl.h"
+#include "host/terminal_signals.h"
 
 namespace corvane {
 
@@ -140,13 +141,21 @@ void TerminalHost::Impl::Service() {
   if (lpt1) lpt1->EndIdleJob(Now());
 }
 
-// The window changed size (the pipe has a byte for each change): look at it once for them all.
+// The window changed size (the pipe has a byte for each change): look at it once for them all. Or
+// the program was stopped from outside and continued: the terminal taken again, drawn whole.
 void TerminalHost::Impl::ServiceResize() {
   if (resizeFd < 0 || !active) return;
   char bytes[64];
-  bool changed = false;
-  while (read(resizeFd, bytes, sizeof bytes) > 0) changed = true;
-  if (changed) CheckSize();
+  bool changed = false, resumed = false;
+  for (ssize_t n; (n = read(resizeFd, bytes, sizeof bytes)) > 0;) {
+    changed = true;
+    for (ssize_t i = 0; i < n; ++i) resumed = resumed || bytes[i] == kResumedNote;
+  }
+  if (resumed) {
+    Resume();
+  } else if (changed) {
+    CheckSize();
+  }
 }
 
 // How long a wait until `until` may sleep before the host has work of its own: a print job's

@@ -1,6 +1,6 @@
 // The terminal host's signal path: the terminal given back on SIGTERM, SIGHUP, SIGINT and SIGQUIT
-// (then exit with 128 + the signal) and on a crash (then the signal goes on to its previous
-// disposition). A handler may only write() bytes prepared beforehand and reset the terminal's
+// (then exit with 128 + the signal), on a crash (then the signal goes on to its previous
+// disposition) and on a SIGTSTP from outside (then the stop, and the terminal taken again after). A handler may only write() bytes prepared beforehand and reset the terminal's
 // modes, so the host arms them at open time and disarms them when it restores the terminal itself.
 // Also the stop of the suspend key, as the terminal's suspend character would make it.
 #pragma once
@@ -25,6 +25,10 @@ void RemoveSignalHandlers();
 // SIGWINCH its earlier disposition and closes the pipe.
 int ArmResizeNotice();
 void DisarmResizeNotice(int readFd);
+// The byte in the resize pipe that says the program was stopped by a SIGTSTP from outside (the
+// terminal was given back before the stop) and has been continued: the host takes the terminal
+// again and draws the screen whole. (Any other byte: a change of size.)
+inline constexpr char kResumedNote = 2;
 
 // Job control: SIGTSTP to the whole process group, as the terminal's suspend character sends it
 // (the printer's spooler stops with the program), with its default action for the moment, since
