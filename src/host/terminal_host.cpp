@@ -1,5 +1,5 @@
-// The terminal host on ncursesw: opening the terminal, giving it back (at the end, on a signal,
-// when suspended), and the Host calls. Its input is in terminal_input.cpp, its output in
+// The terminal host: opening the terminal (its terminfo description for the screen writer, ncursesw
+// for the keys), giving it back (at the end, on a signal, when suspended), and the Host calls. Its input is in terminal_input.cpp, its output in
 // terminal_output.cpp, the signal path in terminal_signals.cpp.
 //
 // Suspending (the system's suspend key): Leave() gives the terminal back as Restore() does, the
