@@ -259,11 +259,10 @@ void TerminalHost::Impl::Restore() {
 void TerminalHost::Impl::Leave() {
   std::string bytes = writer->ResetPen() + modesOff + WholeScrollRegion();
   if (Capability("rmcup").empty()) {
-    // No screen of its own to leave: the shell goes on below the program's screen.
+    // No screen of its own to leave: the shell goes on from the bottom line of the program's.
     int rows = 0, cols = 0;
     TerminalSize(rows, cols);
     if (const char* at = tiparm(Capability("cup").c_str(), std::min(rows, kRows) - 1, 0)) bytes += at;
-    bytes += "\r\n";
   }
   Emit(bytes);
   if (haveModes) tcsetattr(inFd, TCSADRAIN, &shellModes);
