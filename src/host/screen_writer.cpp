@@ -125,6 +125,22 @@ ScreenWriter::ScreenWriter(TerminalCaps caps, ColourDepth depth, OfferedLooks lo
     glyphs_[static_cast<std::size_t>(code)] = GlyphOf(static_cast<std::uint8_t>(code));
     styles_[static_cast<std::size_t>(code)] = StyleOf(static_cast<std::uint8_t>(code), depth_, looks_);
   }
+  for (int row = 0; row < kRows; ++row) {
+    moves_.row[static_cast<std::size_t>(row)] = Param(caps_.vpa, row);
+    for (int col = 0; col < kColumns; ++col) {
+      moves_.address[static_cast<std::size_t>(row * kColumns + col)] = Param(caps_.cup, row, col);
+    }
+  }
+  for (int n = 0; n < kColumns; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    moves_.column[i] = Param(caps_.hpa, n);
+    moves_.right[i] = Param(caps_.cuf, n);
+    moves_.left[i] = Param(caps_.cub, n);
+    if (n < kRows) {
+      moves_.down[i] = Param(caps_.cud, n);
+      moves_.up[i] = Param(caps_.cuu, n);
+    }
+  }
   Forget();
 }
 
@@ -249,7 +265,7 @@ std::string ScreenWriter::Horizontal(int row, int fromCol, int toCol) const {
   if (toCol > fromCol) {
     const int n = toCol - fromCol;
     Keep(best, have, Repeat(caps_.cuf1, n), !caps_.cuf1.empty());
-    Keep(best, have, Param(caps_.cuf, n), !caps_.cuf.empty());
+    Keep(best, have, moves_.right[static_cast<std::size_t>(n)], !caps_.cuf.empty());
     std::string through;
     bool possible = penKnown_;
     for (int col = fromCol; possible && col < toCol; ++col) {
@@ -263,10 +279,10 @@ std::string ScreenWriter::Horizontal(int row, int fromCol, int toCol) const {
   } else {
     const int n = fromCol - toCol;
     Keep(best, have, Repeat(caps_.cub1, n), !caps_.cub1.empty());
-    Keep(best, have, Param(caps_.cub, n), !caps_.cub.empty());
+    Keep(best, have, moves_.left[static_cast<std::size_t>(n)], !caps_.cub.empty());
   }
-  Keep(best, have, Param(caps_.hpa, toCol), !caps_.hpa.empty());
-  if (!have) return Param(caps_.cup, row, toCol);
+  Keep(best, have, moves_.column[static_cast<std::size_t>(toCol)], !caps_.hpa.empty());
+  if (!have) return moves_.address[static_cast<std::size_t>(row * kColumns + toCol)];
   return best;
 }
 
@@ -274,7 +290,7 @@ std::string ScreenWriter::Horizontal(int row, int fromCol, int toCol) const {
 // where the cursor is known to be (a row move, then a column move, or carriage return first).
 std::string ScreenWriter::MoveTo(int row, int col) {
   if (row_ == row && col_ == col) return {};
-  std::string best = Param(caps_.cup, row, col);
+  std::string best = moves_.address[static_cast<std::size_t>(row * kColumns + col)];
   bool have = true;
   if (row_ >= 0 && col_ >= 0) {
     std::string vertical;
@@ -282,10 +298,11 @@ std::string ScreenWriter::MoveTo(int row, int col) {
     if (row != row_) {
       const int n = std::abs(row - row_);
       const std::string& one = row > row_ ? caps_.cud1 : caps_.cuu1;
-      const std::string& many = row > row_ ? caps_.cud : caps_.cuu;
+      const bool haveMany = !(row > row_ ? caps_.cud : caps_.cuu).empty();
+      const std::string& many = (row > row_ ? moves_.down : moves_.up)[static_cast<std::size_t>(n)];
       Keep(vertical, haveVertical, Repeat(one, n), !one.empty());
-      Keep(vertical, haveVertical, Param(many, n), !many.empty());
-      Keep(vertical, haveVertical, Param(caps_.vpa, row), !caps_.vpa.empty());
+      Keep(vertical, haveVertical, many, haveMany);
+      Keep(vertical, haveVertical, moves_.row[static_cast<std::size_t>(row)], !caps_.vpa.empty());
     }
     if (haveVertical) {
       Keep(best, have, vertical + Horizontal(row, col_, col));

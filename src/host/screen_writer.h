@@ -95,6 +95,12 @@ class ScreenWriter {
   bool utf8_;
   std::array<Glyph, 256> glyphs_{};      // by character code
   std::array<CellStyle, 256> styles_{};  // by attribute byte
+  // The terminal's moves, expanded once: to each cell, column and row, and by n to each side.
+  struct Moves {
+    std::array<std::string, kPageCells> address;
+    std::array<std::string, kColumns> column, right, left;
+    std::array<std::string, kRows> row, down, up;
+  } moves_;
   int termRows_ = kRows, termColumns_ = kColumns;
 
   std::array<Shown, kPageCells> shown_{};
