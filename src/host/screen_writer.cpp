@@ -105,6 +105,7 @@ TerminalCaps TerminalCaps::FromTerminfo() {
   c.smacs = Cap("smacs");
   c.rmacs = Cap("rmacs");
   c.enacs = Cap("enacs");
+  c.rep = Cap("rep");
   c.civis = Cap("civis");
   c.cnorm = Cap("cnorm");
   const std::string acsc = Cap("acsc");
@@ -292,7 +293,7 @@ std::string ScreenWriter::MoveTo(int row, int col) {
   if (row_ == row && col_ == col) return {};
   std::string best = moves_.address[static_cast<std::size_t>(row * kColumns + col)];
   bool have = true;
-  if (row_ >= 0 && col_ >= 0) {
+  if (row_ >= 0 && (col_ >= 0 || col_ == kAtMargin)) {
     std::string vertical;
     bool haveVertical = row == row_;
     if (row != row_) {
@@ -305,13 +306,42 @@ std::string ScreenWriter::MoveTo(int row, int col) {
       Keep(vertical, haveVertical, moves_.row[static_cast<std::size_t>(row)], !caps_.vpa.empty());
     }
     if (haveVertical) {
-      Keep(best, have, vertical + Horizontal(row, col_, col));
-      if (!caps_.cr.empty() && col < col_) Keep(best, have, vertical + caps_.cr + Horizontal(row, 0, col));
+      if (col_ >= 0) Keep(best, have, vertical + Horizontal(row, col_, col));
+      if (!caps_.cr.empty() && (col < col_ || col_ == kAtMargin)) {
+        Keep(best, have, caps_.cr + vertical + Horizontal(row, 0, col));
+      }
     }
   }
   row_ = row;
   col_ = col;
   return best;
+}
+
+// The changed cell at the cursor, or a run of it: where the same character in the same look goes on
+// and the terminal can repeat a character (rep), the run is sent as the character and a count when
+// that is shorter. The cells written, at least one.
+int ScreenWriter::WriteRun(std::string& out, int row, int col, const std::array<Shown, kColumns>& line, int lastCol) {
+  const Shown& want = line[static_cast<std::size_t>(col)];
+  const Glyph& g = glyphs_[want.code];
+  if (!caps_.rep.empty() && g.bytes.size() == 1) {
+    int run = 1, changed = 1;
+    while (col + run <= lastCol && Same(line[static_cast<std::size_t>(col + run)], want)) {
+      if (!Same(shown_[static_cast<std::size_t>(row * kColumns + col + run)], want)) ++changed;
+      ++run;
+    }
+    while (run > 1 && Same(shown_[static_cast<std::size_t>(row * kColumns + col + run - 1)], want)) --run;
+    const std::string repeated = run >= 3 ? Param(caps_.rep, static_cast<unsigned char>(g.bytes[0]), run) : "";
+    if (!repeated.empty() && repeated.size() < static_cast<std::size_t>(changed) * g.bytes.size()) {
+      out += PenTo(want.style);
+      out += CharsetTo(g.lineDrawing);
+      out += repeated;
+      for (int c = col; c < col + run; ++c) shown_[static_cast<std::size_t>(row * kColumns + c)] = want;
+      CursorAfterWriting(row, col + run - 1);
+      return run;
+    }
+  }
+  WriteCell(out, row, col, want);
+  return 1;
 }
 
 void ScreenWriter::WriteCell(std::string& out, int row, int col, const Shown& cell) {
@@ -320,11 +350,23 @@ void ScreenWriter::WriteCell(std::string& out, int row, int col, const Shown& ce
   out += CharsetTo(g.lineDrawing);
   out += g.bytes;
   shown_[static_cast<std::size_t>(row * kColumns + col)] = cell;
-  // At the terminal's last column the cursor waits to wrap (or stays): its place is not known.
-  if (col + 1 >= termColumns_) {
-    row_ = col_ = -1;
-  } else {
+  CursorAfterWriting(row, col);
+}
+
+// Where the cursor is once a character has gone to (row, col). At the terminal's last column it
+// stays there (no automatic margins), goes to the next line (automatic margins), or waits at the
+// margin for the next character (xenl): then a carriage return is the one sure way on.
+void ScreenWriter::CursorAfterWriting(int row, int col) {
+  row_ = row;
+  if (col + 1 < termColumns_) {
     col_ = col + 1;
+  } else if (!caps_.autoMargins) {
+    col_ = col;
+  } else if (caps_.eatsNewline) {
+    col_ = kAtMargin;
+  } else {
+    row_ = row + 1 < termRows_ ? row + 1 : -1;
+    col_ = row_ >= 0 ? 0 : -1;
   }
 }
 
@@ -336,18 +378,21 @@ std::string ScreenWriter::Frame(const corvane::Frame& frame) {
   if (!cleared_) out += Clear();
   // A terminal that scrolls when its bottom-right cell is written keeps that cell as it is.
   const bool keepCorner = caps_.autoMargins && !caps_.eatsNewline && termRows_ == kRows && termColumns_ == kColumns;
+  std::array<Shown, kColumns> line{};
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const auto i = static_cast<std::size_t>(row * kColumns + col);
       const bool pointer = frame.pointerVisible && row == frame.pointerRow && col == frame.pointerCol;
       const Cell cell = pointer ? frame.Shown(row, col) : frame.cells[i];
-      const Shown want{CellChar(cell),
-                       pointer ? PointerStyleOf(cell, frame.cells[i], depth_, looks_) : styles_[CellAttr(cell)], true};
-      const Shown& now = shown_[i];
-      if (now.valid && now.code == want.code && now.style == want.style) continue;
-      if (keepCorner && row == kRows - 1 && col == kColumns - 1) continue;
+      line[static_cast<std::size_t>(col)] = {
+          CellChar(cell), pointer ? PointerStyleOf(cell, frame.cells[i], depth_, looks_) : styles_[CellAttr(cell)], true};
+    }
+    const int lastCol = keepCorner && row == kRows - 1 ? kColumns - 2 : kColumns - 1;
+    for (int col = 0; col <= lastCol; ++col) {
+      const Shown& want = line[static_cast<std::size_t>(col)];
+      if (Same(shown_[static_cast<std::size_t>(row * kColumns + col)], want)) continue;
       out += MoveTo(row, col);
-      WriteCell(out, row, col, want);
+      col += WriteRun(out, row, col, line, lastCol) - 1;
     }
   }
   if (cursorVisible) {

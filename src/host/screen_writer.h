@@ -33,6 +33,7 @@ struct TerminalCaps {
   std::string cup, home, cr, cud1, cuu1, cuf1, cub1, cud, cuu, cuf, cub, hpa, vpa;
   std::string clear, sgr0, setaf, setab, bold, smul, rev, blink, dim, smso, smacs, rmacs, enacs;
   std::string civis, cnorm;
+  std::string rep;  // the last character written, repeated
   // The terminal's character for each line-drawing key of acsc ('q', 'x', 'l' ...); 0 where it
   // has none, and then the writer sends the key's ASCII stand-in instead (- | + and so on).
   std::array<char, 128> acs{};
@@ -85,7 +86,11 @@ class ScreenWriter {
   std::string CharsetTo(bool lineDrawing);
   std::string MoveTo(int row, int col);
   std::string Horizontal(int row, int fromCol, int toCol) const;
+  static bool Same(const Shown& a, const Shown& b) { return a.valid && b.valid && a.code == b.code && a.style == b.style; }
+  int WriteRun(std::string& out, int row, int col, const std::array<Shown, kColumns>& line, int lastCol);
   void WriteCell(std::string& out, int row, int col, const Shown& cell);
+  void CursorAfterWriting(int row, int col);
+  static constexpr int kAtMargin = -2;  // col_: waiting at the right margin to wrap
   std::string Param(const std::string& cap, int a) const;
   std::string Param(const std::string& cap, int a, int b) const;
 
@@ -108,7 +113,7 @@ class ScreenWriter {
   CellStyle pen_{};
   bool penKnown_ = false;
   Tri charset_ = Tri::No;  // the line-drawing set is on
-  int row_ = -1, col_ = -1;  // the cursor; -1: not known
+  int row_ = -1, col_ = -1;  // the cursor; -1: not known (col_ may be kAtMargin)
   Tri cursorShown_ = Tri::Unknown;
 };
 

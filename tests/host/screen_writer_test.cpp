@@ -195,7 +195,8 @@ TEST(ScreenWriter, SendsOnlyWhatTheChangeNeeds) {
 }
 
 // Under a locale that is not UTF-8 the writer sends ASCII alone, the frames through the terminal's
-// line-drawing set, which it switches on and off only where the characters change between them.
+// line-drawing set, which it switches on and off only where the characters change between them;
+// a run of one character is sent once with a count where the terminal repeats characters.
 TEST(ScreenWriter, WithoutUtf8OnlyAsciiGoesOut) {
   ScreenWriter writer(CapsOf("xterm-256color"), ColourDepth::Many, OfferedLooks{}, false);
   Frame f = StartFrame();
@@ -203,7 +204,7 @@ TEST(ScreenWriter, WithoutUtf8OnlyAsciiGoesOut) {
   const std::string sent = writer.Frame(f);
   for (const char c : sent) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
   EXPECT_NE(sent.find("\x1b(0"), std::string::npos);  // the line-drawing set
-  EXPECT_NE(sent.find("qqqq"), std::string::npos);     // the box's top line in it
+  EXPECT_NE(sent.find("q\x1b[71b"), std::string::npos);  // the box's top line in it, one q repeated
 }
 
 }  // namespace
