@@ -4,25 +4,13 @@
 # Depends is not written by hand: dpkg-shlibdeps reads the shared libraries the built program is
 # linked with and names the packages that hold them, at the versions they need.
 
-# The maintainer: CORVANE_MAINTAINER when given, else the user of the git configuration the tree is
-# built with, else the author of its last commit.
-if(NOT CORVANE_MAINTAINER)
-  find_package(Git QUIET)
-  if(Git_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                    OUTPUT_VARIABLE git_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                    OUTPUT_VARIABLE git_email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(git_name AND git_email)
-      set(maintainer "${git_name} <${git_email}>")
-    else()
-      execute_process(COMMAND ${GIT_EXECUTABLE} log -1 "--format=%an <%ae>" WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                      OUTPUT_VARIABLE maintainer OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    endif()
-  endif()
-  # Without git (a source tarball) the package needs -DCORVANE_MAINTAINER="Name <address>"; cpack
-  # says so. The program itself builds and installs either way.
-  set(CORVANE_MAINTAINER "${maintainer}" CACHE STRING "The package's maintainer, as Name <address>" FORCE)
+# The maintainer is the project itself, never whoever happens to build the tree: the package builds
+# the same from a clone, a tarball or a machine without git. A packager who signs for the package
+# names themselves with -DCORVANE_MAINTAINER="Name <address>".
+set(CORVANE_MAINTAINER "Corvane maintainers <maintainers@corvane.example>"
+    CACHE STRING "The package's maintainer, as Name <address>")
+if(NOT CORVANE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<> ]+>$")
+  message(FATAL_ERROR "CORVANE_MAINTAINER is \"${CORVANE_MAINTAINER}\": give it as Name <address>")
 endif()
 
 set(CPACK_GENERATOR DEB)

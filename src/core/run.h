@@ -3,6 +3,8 @@
 // function statics.
 #pragma once
 
+#include <optional>
+
 #include "accessories/calendar.h"
 #include "store/card_store.h"
 #include "editor/memo_pad.h"
@@ -10,6 +12,18 @@
 #include "services/services.h"
 
 namespace corvane {
+
+// Cards the user typed that did not reach the disk for a reason that may pass (another program
+// writing the file, a full disk): the next Create offers the new card again, the next Edit of the
+// same card the answers typed for it, so that trying again does not mean typing again.
+struct UnsavedCards {
+  std::optional<CardRecord> created;
+  struct Edited {
+    CardRecord from;   // the card as it was read, and still is in the file
+    CardRecord typed;  // the card as the form left it
+  };
+  std::optional<Edited> edited;
+};
 
 struct Run {
   explicit Run(Pc& pc) : pc(pc), sv(pc), store(pc.store) {}
@@ -20,6 +34,7 @@ struct Run {
   Services sv;
   CardStore store;
   CardRecord CardBuffer;
+  UnsavedCards unsaved;
   CalendarState calendar;
   MemoPadState memoPad;
 };

@@ -239,6 +239,7 @@ Dos::FileRead Dos::ReadFile(const std::string& systemPath, std::size_t limit) co
 }
 
 std::string Dos::ReplaceFile(const std::string& systemPath, std::string_view bytes) const {
+  BeforeBlocking();
   const std::string path = HostPath(systemPath);
   std::string temp = FolderOf(path) + "/.corvane-save-XXXXXX";
   const int raw = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -269,6 +270,7 @@ std::string Dos::ReplaceFile(const std::string& systemPath, std::string_view byt
 }
 
 std::string Dos::CreateNewFile(const std::string& systemPath, std::string_view bytes, bool& existed) const {
+  BeforeBlocking();
   const std::string path = HostPath(systemPath);
   existed = false;
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));

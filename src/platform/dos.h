@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -29,6 +31,10 @@ class Dos {
   std::vector<std::string> FindFiles(std::string_view spec) const;
 
   std::filesystem::path CurrentDirectory() const;
+  // Runs before a file is written and synced to the disk (ReplaceFile, CreateNewFile), which may
+  // keep the caller waiting: the full-screen program shows its screen there.
+  void SetBeforeBlocking(std::function<void()> hook) { beforeBlocking_ = std::move(hook); }
+
   // A path as the user types it on the PC ('\\' between folders, perhaps a drive letter in front,
   // which means the current drive) as the host names it, in UTF-8.
   static std::string HostPath(std::string_view dosPath);
@@ -54,6 +60,13 @@ class Dos {
   // The spelling an existing file has when exactly one file of the path's folder matches its name
   // without regard to case, the way names are matched everywhere else on this disk; else the path.
   std::string ExistingSpelling(const std::string& path) const;
+
+ private:
+  void BeforeBlocking() const {
+    if (beforeBlocking_) beforeBlocking_();
+  }
+
+  std::function<void()> beforeBlocking_;
 };
 
 // DOS wildcard match of one name against one pattern, case-insensitive.

@@ -114,6 +114,24 @@ void Keyboard::WaitForKey() {
   }
 }
 
+void Keyboard::DropTypeahead() {
+  const auto kept = [this](KeyStroke key) { return suspendOnCtrlZ_ && key == kCtrlZ; };
+  std::deque<KeyStroke> keys;
+  std::deque<bool> alts;
+  for (std::size_t i = 0; i < buffer_.size(); ++i) {
+    if (kept(buffer_[i])) {
+      keys.push_back(buffer_[i]);
+      alts.push_back(bufferAlt_[i]);
+    }
+  }
+  headSlot_ = (headSlot_ + static_cast<int>(buffer_.size() - keys.size())) % kRingSlots;
+  buffer_ = std::move(keys);
+  bufferAlt_ = std::move(alts);
+  for (std::uint8_t scanCode : trapOrder_) traps_[scanCode].pending = 0;
+  trapOrder_.clear();
+  pc_.DropTypedKeys(kept);
+}
+
 void Keyboard::Trap(std::uint8_t scanCode, std::function<void()> handler) {
   Trapped& trap = traps_[scanCode];
   trap.handler = std::move(handler);

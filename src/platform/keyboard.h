@@ -53,6 +53,11 @@ class Keyboard {
   bool AltDown();
   // Waits until a key is waiting, without taking it.
   void WaitForKey();
+  // Drops every key typed so far: the buffer's, those the PC holds for a full buffer, those the host
+  // has taken in and not yet handed on, and the presses of trapped keys not yet handled. A suspend
+  // key among them is kept (it is no answer to anything). For a warning shown on the screen, which a
+  // key typed before it appeared must not answer.
+  void DropTypeahead();
 
   // Binds a scan code to a handler (an empty handler lifts the trap).
   void Trap(std::uint8_t scanCode, std::function<void()> handler);

@@ -32,7 +32,10 @@ Pc::Pc(Host& host, PcOptions options)
       printer(*this),
       serial(*this),
       dos(),
-      store() {}
+      store() {
+  store.SetBeforeBlocking([this] { PresentBeforeBlocking(); });
+  dos.SetBeforeBlocking([this] { PresentBeforeBlocking(); });
+}
 
 // Keys go to the keyboard in the order typed; once one finds the buffer full, the keys behind it
 // wait too. Mouse events are never held up by waiting keys. A character the code page cannot hold
@@ -58,6 +61,21 @@ void Pc::DeliverPending() {
   }
 }
 
+// A character the code page cannot hold is dropped with the keys, silently: it was typed ahead too.
+void Pc::DropTypedKeys(const std::function<bool(KeyStroke)>& kept) {
+  while (std::optional<HostEvent> event = host_.WaitEvent(0)) pending_.push_back(*event);
+  WaitEnded();
+  sleepBroughtInput_ = false;
+  for (const HostEvent& event : pending_) {
+    if (event.kind == HostEvent::Kind::Mouse) {
+      mouse.OnHostEvent(event.mouse);
+    } else if (event.kind == HostEvent::Kind::Key && kept(event.key)) {
+      keyboard.Accept(event.key, event.alt);
+    }
+  }
+  pending_.clear();
+}
+
 // Asking the host for input is when the system waits: the screen is shown first, so that what the
 // user (or a script's check) sees is what the program has drawn so far.
 void Pc::Pump(std::int64_t timeoutMs) {
@@ -80,7 +98,7 @@ void Pc::WaitEnded() {
   if (wakeByMs_ && now >= *wakeByMs_) wakeByMs_.reset();
 }
 
-void Pc::Present() {
+Frame Pc::CurrentFrame() {
   Frame frame;
   const int page = video.ActivePage();
   frame.cells = video.PageCells(page);
@@ -95,10 +113,24 @@ void Pc::Present() {
   frame.pointerCol = mouse.PointerCol();
   frame.screenMask = mouse.ScreenMask();
   frame.cursorMask = mouse.CursorMask();
+  return frame;
+}
+
+void Pc::Show(const Frame& frame) {
   if (frame != shown_) drawnSinceIdle_ = true;
   shown_ = frame;
   host_.Present(frame);
   frameClockMs_ = host_.NowMs();
+}
+
+void Pc::Present() { Show(CurrentFrame()); }
+
+// A call that may block is one the screen must not wait behind: the host shows it now, whatever the
+// frame interval says. A frame the host shows already need not go again (a label run prints line
+// after line under one unchanged screen).
+void Pc::PresentBeforeBlocking() {
+  const Frame frame = CurrentFrame();
+  if (frame != shown_) Show(frame);
 }
 
 void Pc::MaybePresent() {

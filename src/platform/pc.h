@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,8 +81,17 @@ class Pc {
   // Hands host input already taken to the devices, as far as the keyboard buffer has room, without
   // asking the host for more.
   void DeliverPending();
+  // Takes in whatever input the host has now and drops the keys among it and those held here for a
+  // full keyboard buffer, but for the keys kept, which go on to the keyboard; mouse events are
+  // handed on as ever. For Keyboard::DropTypeahead.
+  void DropTypedKeys(const std::function<bool(KeyStroke)>& kept);
   // Shows the active page, the cursor and the pointer.
   void Present();
+  // Before a call that may block (opening, locking or writing the card file and its sync to disk,
+  // a memo file's save, a print job, a serial open or write): shows what the system has drawn, so
+  // that the screen is whole for as long as the call keeps the program waiting. The devices call it
+  // themselves; nothing is sent when the screen has not changed since the last frame.
+  void PresentBeforeBlocking();
   // For output that streams without waits: presents once it has gone on for a frame interval
   // (about 60 frames a second) since the last frame or the end of the last wait.
   void MaybePresent();
@@ -104,6 +114,8 @@ class Pc {
  private:
   void WaitEnded();
   std::int64_t IdleWaitMs(bool& untilMoment);
+  Frame CurrentFrame();
+  void Show(const Frame& frame);
 
   std::deque<HostEvent> pending_;
   std::int64_t frameClockMs_ = -1000;  // the last frame or the end of the last wait, the later

@@ -12,26 +12,42 @@ std::uint8_t Printer::Watched(std::uint8_t status) {
   return status;
 }
 
-std::uint8_t Printer::PrintChar(int port, std::uint8_t ch) { return Watched(pc_.host().PrinterWrite(port, ch)); }
+// A byte to the printer may wait on it (a device, a pipe the spooler reads when it can), so the
+// screen is shown first: once for a whole text, which goes out byte by byte.
+std::uint8_t Printer::PrintChar(int port, std::uint8_t ch) {
+  pc_.PresentBeforeBlocking();
+  return Send(port, ch);
+}
+
+std::uint8_t Printer::Send(int port, std::uint8_t ch) { return Watched(pc_.host().PrinterWrite(port, ch)); }
 
 std::uint8_t Printer::Status(int port) { return Watched(pc_.host().PrinterStatus(port)); }
 
 bool Printer::PrintText(int port, std::string_view cp437) {
+  pc_.PresentBeforeBlocking();
   for (char c : cp437) {
-    if (!printer_status::IsReady(PrintChar(port, static_cast<std::uint8_t>(c)))) return false;
+    if (!printer_status::IsReady(Send(port, static_cast<std::uint8_t>(c)))) return false;
   }
   return true;
 }
 
 bool Printer::PrintShown(int port, std::string_view cp437) {
+  pc_.PresentBeforeBlocking();
   for (char c : cp437) {
     if (!printer_status::IsReady(Watched(pc_.host().PrinterWriteShown(port, static_cast<std::uint8_t>(c))))) return false;
   }
   return true;
 }
 
-void Printer::BeginJob(int port) { pc_.host().PrinterBeginJob(port); }
+// Starting a job may start the spooler; ending one waits for it to take the job.
+void Printer::BeginJob(int port) {
+  pc_.PresentBeforeBlocking();
+  pc_.host().PrinterBeginJob(port);
+}
 
-void Printer::EndJob(int port) { pc_.host().PrinterEndJob(port); }
+void Printer::EndJob(int port) {
+  pc_.PresentBeforeBlocking();
+  pc_.host().PrinterEndJob(port);
+}
 
 }  // namespace corvane

@@ -28,6 +28,7 @@ class Printer {
 
  private:
   std::uint8_t Watched(std::uint8_t status);
+  std::uint8_t Send(int port, std::uint8_t ch);
 
   Pc& pc_;
 };

@@ -33,12 +33,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "platform/table_file_check.h"
 #include "platform/types.h"
@@ -208,6 +211,8 @@ struct TableStore::Impl {
 
   sqlite3* db = nullptr;
   int busyTimeoutMs = kDefaultBusyTimeoutMs;
+  std::function<void()> beforeBlocking;
+  std::chrono::steady_clock::time_point lockWaitSince;
   bool readOnly = false;
   std::string table;
   std::vector<TableColumn> columns;
@@ -232,7 +237,33 @@ struct TableStore::Impl {
   std::int64_t version = -1;
   std::string lastError;
 
-  ~Impl() { CloseDb(); }
+  ~Impl() {
+    beforeBlocking = nullptr;  // the owner of the hook may be going too
+    CloseDb();
+  }
+
+  void BeforeBlocking() {
+    if (beforeBlocking) beforeBlocking();
+  }
+
+  // The engine's timed wait for a lock another process holds (as sqlite3_busy_timeout waits: short
+  // sleeps at first, then a tenth of a second at a time, the busy timeout in all), with the hook
+  // run once before the first sleep.
+  static int WaitForLock(void* self, int count) {
+    Impl& m = *static_cast<Impl*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+      m.lockWaitSince = now;
+      m.BeforeBlocking();
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - m.lockWaitSince).count();
+    if (waited >= m.busyTimeoutMs) return 0;
+    constexpr int kSleepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = kSleepsMs[std::min<std::size_t>(static_cast<std::size_t>(count), std::size(kSleepsMs) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<std::int64_t>(step, m.busyTimeoutMs - waited)));
+    return 1;
+  }
 
   void CloseDb() {
     EndRead();
@@ -643,10 +674,12 @@ TableStore::TableStore() : impl_(std::make_unique<Impl>()) {}
 TableStore::~TableStore() = default;
 
 void TableStore::SetBusyTimeout(int ms) { impl_->busyTimeoutMs = ms; }
+void TableStore::SetBeforeBlocking(std::function<void()> hook) { impl_->beforeBlocking = std::move(hook); }
 
 TableResult TableStore::Open(const std::string& fileName, std::string_view table, std::span<const TableColumn> columns,
                              std::string* error, const TableOpenOptions& options) {
   Impl& m = *impl_;
+  m.BeforeBlocking();
   Close();
   auto refuse = [&](const std::string& reason, TableResult result, bool created) {
     m.lastError = reason;
@@ -674,7 +707,7 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
     rc = sqlite3_open_v2(("file:" + UriPath(fileName) + "?immutable=1").c_str(), &m.db, flags | SQLITE_OPEN_URI, nullptr);
   }
   if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
-  sqlite3_busy_timeout(m.db, m.busyTimeoutMs);
+  sqlite3_busy_handler(m.db, &Impl::WaitForLock, &m);
   // A file that could be opened for reading only (SQLite fell back) is read-only too.
   if (sqlite3_db_readonly(m.db, "main") == 1) m.readOnly = true;
   // Reads through a memory map: a page the kernel has cached costs no system call, so a seek
@@ -695,7 +728,10 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   return TableResult::Ok;
 }
 
-void TableStore::Close() { impl_->CloseDb(); }
+void TableStore::Close() {
+  if (impl_->db) impl_->BeforeBlocking();
+  impl_->CloseDb();
+}
 bool TableStore::IsOpen() const { return impl_->db != nullptr; }
 bool TableStore::ReadOnly() const { return impl_->db != nullptr && impl_->readOnly; }
 
@@ -713,6 +749,7 @@ TableResult TableStore::CreateIndex(std::string_view index, std::string_view col
   int col = m.ColumnIndex(column);
   if (col < 0) return TableResult::NoSuchColumn;
   if (m.readOnly) return TableResult::ReadOnly;
+  m.BeforeBlocking();
   std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + QuoteName(index) + " ON " +
                     QuoteName(m.table) + " (" + QuoteName(m.columns[static_cast<std::size_t>(col)].name) + ")";
   int rc = m.Exec(sql);
@@ -786,6 +823,7 @@ TableResult TableStore::Insert(std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (m.readOnly) return TableResult::ReadOnly;
+  m.BeforeBlocking();
   std::vector<std::string> stored;
   TableResult r = m.Write(m.insertRow.get(), values, stored);
   if (r != TableResult::Ok) return r;
@@ -803,6 +841,7 @@ TableResult TableStore::Update(std::span<const std::string> values) {
   if (!m.db) return TableResult::NotOpen;
   if (m.pos != Impl::Pos::On) return TableResult::NoCurrentRow;
   if (m.readOnly) return TableResult::ReadOnly;
+  m.BeforeBlocking();
   std::vector<std::string> stored;
   TableResult r = m.Write(m.updateRow.get(), values, stored);
   if (r != TableResult::Ok) return r;
@@ -818,6 +857,7 @@ TableResult TableStore::BeginTransaction() {
   if (!m.db) return TableResult::NotOpen;
   if (m.readOnly) return TableResult::ReadOnly;
   if (m.inTransaction) return TableResult::Failed;
+  m.BeforeBlocking();
   m.EndRead();
   // IMMEDIATE takes the write lock now, so that a busy file is met before the first write rather
   // than at one of them.
@@ -835,6 +875,7 @@ TableResult TableStore::Commit() {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (!m.inTransaction) return TableResult::Failed;
+  m.BeforeBlocking();
   m.StopWalk();
   int rc = m.Exec("COMMIT");
   if (rc == SQLITE_OK) {
@@ -867,6 +908,7 @@ TableResult TableStore::DeleteRow(std::int64_t rowid, std::span<const std::strin
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (m.readOnly) return TableResult::ReadOnly;
+  m.BeforeBlocking();
   m.EndRead();
   std::vector<std::string> stored;
   m.StoredValues(values, stored);

@@ -68,6 +68,10 @@ class TableStore {
 
   // How long a call waits for a file that another process has locked. Takes effect at Open.
   void SetBusyTimeout(int ms);
+  // Runs before every call that may keep the caller waiting: Open, Close, a write (its sync to
+  // disk), and whenever a call meets a lock another process holds, before the busy timeout's wait.
+  // The full-screen program shows its screen there.
+  void SetBeforeBlocking(std::function<void()> hook);
 
   // Opens the table in the file, creating the file and the table when they do not exist yet.
   // An existing file is checked before anything writes to it: a file that is not a database, is

@@ -112,9 +112,14 @@ void MsgBox(Services& sv, MsgBoxState& box, std::string_view msg, int width, con
   ShowBox(sv, box, msg, std::clamp(width, 1, kMaxWidth), colours);
 }
 
+// The keys typed before the box is on the screen were meant for what came before it (a key pressed
+// again while a write waited, the rest of a run of spaces): they are dropped, so only a key pressed
+// once the user can read the box takes it away.
 void MsgBoxUntilKey(Services& sv, std::string_view msg, int width, const ColourScheme& colours) {
   MsgBoxState box;
   MsgBox(sv, box, msg, width, colours);
+  sv.pc.Present();
+  sv.pc.keyboard.DropTypeahead();
   sv.pc.keyboard.Read();
   MsgBox(sv, box, "", width, colours);
 }

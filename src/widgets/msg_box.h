@@ -37,9 +37,10 @@ std::vector<std::string> WrapMessage(std::string_view msg, int width);
 // bottom frame, at column left. Empty msg: restores the band of the shown box, if any.
 void MsgBox(Services& sv, MsgBoxState& box, std::string_view msg, int width, const ColourScheme& colours);
 
-// A notice the user must see: shows msg in a box at the cursor's row, waits for a key and takes it,
-// then removes the box. For failures that would otherwise pass unseen (a card not written, no modem,
-// a printer that stopped); msg ends by telling the user to press a key.
+// A notice the user must see: shows msg in a box at the cursor's row, drops the keys typed before it
+// was shown, waits for a key and takes it, then removes the box. For failures that would otherwise
+// pass unseen (a card not written, no modem, a printer that stopped); msg ends by telling the user
+// to press a key.
 void MsgBoxUntilKey(Services& sv, std::string_view msg, int width, const ColourScheme& colours);
 
 }  // namespace corvane

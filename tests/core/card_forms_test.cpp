@@ -176,7 +176,7 @@ TEST_F(CardFormsTest, EditWithoutACurrentCardSaysSoAndEditsNothing) {
   run.CardBuffer = MakeCard({"BAKER"});
   bool told = false;
   host.Check([&](const Frame&) { told = FrameHas(Now(), "There is no current card"); });
-  host.Key('x');
+  host.After(100).Key('x');
   ASSERT_TRUE(Do([&] { EditCard(run); }));
   EXPECT_TRUE(told);
   EXPECT_FALSE(ScreenHas("File Updated"));
@@ -213,7 +213,7 @@ TEST_F(LockedFileTest, CreateThatDoesNotReachTheDiskIsReported) {
   Answer({"smith"});
   std::string notice;
   NoteScreen(notice);
-  host.Key(' ');
+  host.After(100).Key(' ');  // read once the box is up
   ASSERT_TRUE(Do([&] { CreateCard(run); }));
   EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
   EXPECT_NE(notice.find("NOT saved: another program"), std::string::npos) << notice;  // busy, not failed
@@ -231,7 +231,7 @@ TEST_F(LockedFileTest, EditThatDoesNotReachTheDiskIsNotFollowedByFileUpdated) {
   Answer({"", "beth"});
   std::string notice;
   NoteScreen(notice);
-  host.Key(' ');
+  host.After(100).Key(' ');  // read once the box is up
   ASSERT_TRUE(Do([&] { EditCard(run); }));
   EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
   EXPECT_FALSE(ScreenHas("File Updated"));
@@ -239,6 +239,92 @@ TEST_F(LockedFileTest, EditThatDoesNotReachTheDiskIsNotFollowedByFileUpdated) {
   EXPECT_EQ(run.CardBuffer, MakeCard({"JONES", "BETH"}));
   Unlock();
   EXPECT_EQ(Cards(), std::vector<CardRecord>{MakeCard({"JONES", "ANN"})});
+}
+
+// Enter pressed again while the write waits for the other program is no answer to the box that
+// follows: the box stays until a key is pressed once it is up.
+TEST_F(LockedFileTest, AKeyPressedWhileTheWriteWaitsDoesNotTakeTheBoxAway) {
+  LockTheFile();
+  Answer({"smith"});
+  host.Enter();
+  std::string notice;
+  NoteScreen(notice, 1000);
+  host.Key(' ');
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_NE(notice.find("The card was NOT saved"), std::string::npos) << notice;
+  EXPECT_TRUE(host.ScriptDone());
+}
+
+// Trying again does not mean typing again: the next Create shows the card that was not saved in
+// the card view, Enter keeps each answer, and once it is saved Create starts blank again.
+TEST_F(LockedFileTest, ACreateThatWasNotSavedIsOfferedAtTheNextCreate) {
+  LockTheFile();
+  Answer({"smith", "ann", "1 main st", "springfield", "il", "62704", "friend", "555-0101", "555-0102"});
+  std::string notice;
+  NoteScreen(notice);
+  host.After(100).Key(' ');
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_NE(notice.find("NOT saved: another program"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("is kept: choose Create again"), std::string::npos) << notice;  // the box's text wraps
+  Unlock();
+  const CardRecord typed =
+      MakeCard({"SMITH", "ANN", "1 MAIN ST", "SPRINGFIELD", "IL", "62704", "FRIEND", "555-0101", "555-0102"});
+  std::string offered;
+  NoteScreen(offered);
+  Answer({});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_NE(offered.find("The card that was NOT saved, as you typed it"), std::string::npos) << offered;
+  EXPECT_NE(offered.find(typed[CITY]), std::string::npos) << offered;
+  EXPECT_NE(offered.find("Press <Enter> for NO CHANGE"), std::string::npos) << offered;
+  EXPECT_EQ(Cards(), std::vector<CardRecord>{typed});
+  Answer({"jones"});
+  ASSERT_TRUE(Do([&] { CreateCard(run); }));
+  EXPECT_EQ(run.CardBuffer, MakeCard({"JONES"}));
+  EXPECT_EQ(Cards().size(), 2u);
+}
+
+// The next Edit of the same card shows the answers typed for it; Enter keeps them.
+TEST_F(LockedFileTest, AnEditThatWasNotSavedIsOfferedAtTheNextEditOfThatCard) {
+  Add({"JONES", "ANN"});
+  LockTheFile();
+  run.store.SetIndex("Names");
+  run.store.MoveFirst();
+  Answer({"", "beth"});
+  std::string notice;
+  NoteScreen(notice);
+  host.After(100).Key(' ');
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_NE(notice.find("is kept: choose Edit again"), std::string::npos) << notice;
+  Unlock();
+  std::string offered;
+  NoteScreen(offered);
+  Answer({});
+  host.After(2000).Check([](const Frame&) {});  // past the pause after "File Updated"
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_NE(offered.find("The card that was NOT saved, as you typed it"), std::string::npos) << offered;
+  EXPECT_NE(offered.find("BETH"), std::string::npos) << offered;
+  EXPECT_TRUE(ScreenHas("File Updated"));
+  EXPECT_EQ(Cards(), std::vector<CardRecord>{MakeCard({"JONES", "BETH"})});
+}
+
+// A card another program changed since is shown as it now is: the old answers would undo that change.
+TEST_F(LockedFileTest, AnEditNotSavedIsNotOfferedOverAChangeMadeSince) {
+  Add({"JONES", "ANN"});
+  LockTheFile();
+  run.store.SetIndex("Names");
+  run.store.MoveFirst();
+  Answer({"", "beth"});
+  host.After(100).Key(' ');
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  Unlock();
+  ASSERT_EQ(run.store.Update(MakeCard({"JONES", "CAROL"})), StoreResult::Ok);
+  std::string shown;
+  NoteScreen(shown);
+  Answer({});
+  host.After(2000).Check([](const Frame&) {});
+  ASSERT_TRUE(Do([&] { EditCard(run); }));
+  EXPECT_EQ(shown.find("NOT saved"), std::string::npos) << shown;
+  EXPECT_EQ(Cards(), std::vector<CardRecord>{MakeCard({"JONES", "CAROL"})});
 }
 
 // The card file may be read but not written. The tests run as any user, root included, so the file
@@ -279,7 +365,7 @@ TEST_F(ReadOnlyFileTest, CreateOnAReadOnlyFileSaysSoAndKeepsTheTypedCard) {
   Answer({"smith", "ann"});
   std::string notice;
   NoteScreen(notice);
-  host.Key(' ');
+  host.After(100).Key(' ');  // read once the box is up
   ASSERT_TRUE(Do([&] { CreateCard(run); }));
   EXPECT_NE(notice.find("The card was NOT saved: the card file is"), std::string::npos) << notice;
   EXPECT_NE(notice.find("read-only."), std::string::npos) << notice;
@@ -295,7 +381,7 @@ TEST_F(ReadOnlyFileTest, EditOnAReadOnlyFileIsNotReportedAsUpdated) {
   Answer({"", "ann"});
   std::string notice;
   NoteScreen(notice);
-  host.Key(' ');
+  host.After(100).Key(' ');  // read once the box is up
   ASSERT_TRUE(Do([&] { EditCard(run); }));
   EXPECT_NE(notice.find("read-only."), std::string::npos) << notice;
   EXPECT_EQ(notice.find("File Updated"), std::string::npos);

@@ -42,7 +42,7 @@ TEST_F(CardMenuTest, EditAfterABrowseToTheEndTellsTheUser) {
   bool told = false;
   Menu(4, 'E');
   host.Check([&](const Frame&) { told = ScreenHas("There is no current card to edit."); });
-  host.Key(' ');
+  host.After(100).Key(' ');
   Quit();
   ASSERT_TRUE(Main());
   EXPECT_TRUE(told);

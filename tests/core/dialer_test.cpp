@@ -109,12 +109,12 @@ TEST_F(DialerTest, NoModemIsReportedAndNothingIsPretended) {
   const auto before = pc.video.PageCells(0);
   std::string seen;
   NoteScreen(seen);
-  host.Key(' ');
+  host.After(100).Key(' ');
   ASSERT_TRUE(DialIt());
   EXPECT_NE(seen.find("No modem answers on COM1"), std::string::npos) << seen;
   EXPECT_EQ(seen.find("PICK UP PHONE HANDSET"), std::string::npos);
   EXPECT_EQ(seen.find("DIALING"), std::string::npos);
-  EXPECT_EQ(host.NowMs(), 0);  // no 7-second wait for a call that is not happening
+  EXPECT_EQ(host.NowMs(), 100);  // the key took the box away: no 7-second wait for a call that is not happening
   EXPECT_EQ(host.SerialBytes(0), "");
   EXPECT_EQ(pc.video.PageCells(0), before);
   EXPECT_TRUE(host.ScriptDone());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/card_store_process.h"
 #include "store/card_store_test_support.h"
 #include "core/program.h"
 #include "core/run.h"
@@ -99,6 +100,32 @@ TEST_F(StartupTest, SplashScreenThenABlinkingPrompt) {
     std::int64_t lasted = changes[i + 1].second - changes[i].second;
     EXPECT_NEAR(lasted, changes[i].first ? 400 : 200, 40) << "phase " << i;
   }
+}
+
+// Another program holds the card file while the start-up opens it: for as long as the open waits,
+// the screen shows the splash whole, exactly as it stands when the prompt begins.
+TEST_F(StartupTest, TheSplashIsWholeOnTheScreenWhileTheCardFileIsWaitedFor) {
+  Frame whole;
+  {
+    TempFolder other;
+    TestRun t;
+    corvane::Run run(t.pc);
+    t.Check([&](const Frame& frame) { whole = frame; });
+    EXPECT_TRUE(t.RunUntilEnd([&] { Startup(run, nullptr, other.File(kCardFileName)); }));
+  }
+  {
+    TableStore table;
+    CardStore store(table);
+    ASSERT_EQ(OpenCardFile(store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
+  }
+  Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "exclusive"});
+  ASSERT_EQ(locker.ReadLine(), "locked");
+  TestRun t;
+  corvane::Run run(t.pc);
+  t.pc.store.SetBusyTimeout(100);
+  EXPECT_NE(Start(run), StoreResult::Ok);
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  EXPECT_TRUE(t.host.Presented().cells == whole.cells) << t.RowText(17);
 }
 
 TEST_F(StartupTest, AKeyTypedDuringTheSplashIsTakenAtTheEndOfTheFirstBlink) {

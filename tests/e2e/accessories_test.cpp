@@ -19,12 +19,6 @@ class Program : public CorvaneSession {
       : CorvaneSession(dir, {.printer = dir.path() / "tape.txt", .noModem = true}), tape_(dir.path() / "tape.txt") {}
 
   const std::filesystem::path& tape() const { return tape_; }
-  // Ends the program through the menu's Quit.
-  void Quit() {
-    session().SendKeys({"Left"});
-    if (session().WaitFor("Return to DOS")) session().SendKeys({"Enter"});
-    session().WaitExit(std::chrono::milliseconds(5000));
-  }
 
  private:
   std::filesystem::path tape_;
@@ -43,7 +37,6 @@ std::string MonthLineToday() {
 
 TEST(AccessoriesOnATerminal, F6ShowsTheMonthAndAKeyTakesItAway) {
   TempFolder dir("corvane-e2e-acc");
-  ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
   const std::string before = p.session().Screen();
@@ -73,7 +66,6 @@ TEST(AccessoriesOnATerminal, F6ShowsTheMonthAndAKeyTakesItAway) {
 
 TEST(AccessoriesOnATerminal, F5PrintsTheTapeToTheFile) {
   TempFolder dir("corvane-e2e-acc");
-  ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
   p.session().SendKeys({"F5"});

@@ -35,7 +35,6 @@ int CardsIn(const std::filesystem::path& file) {
 
 TEST(CardsCommandOnATerminal, DeleteAsksAndOnlyATypedYesDeletes) {
   TempFolder dir("corvane-e2e-cards-command");
-  ASSERT_FALSE(dir.path().empty());
   const auto file = dir.path() / "Listings.dat";
   MakeCards(file);
   for (const auto& [answer, left] : std::vector<std::pair<std::string, int>>{{"no", 3}, {"yes", 1}}) {

@@ -234,7 +234,6 @@ bool LookUpShows(Corvane& c, TmuxSession& s, std::string_view answer, std::strin
 class CardFormEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(c.Start()) << s.Screen();
     ASSERT_TRUE(c.NewCardForm()) << s.Screen();
   }
@@ -321,7 +320,6 @@ TEST(CardsEndToEnd, F9DialsTheLookedUpCardOnTheModemLine) {
   ModemLine modem;
   ASSERT_FALSE(modem.Device().empty());
   TempFolder dir("corvane-e2e-dial");
-  ASSERT_FALSE(dir.path().empty());
   Corvane c(dir, {.modem = modem.Device()});
   TmuxSession& s = c.session();
   ASSERT_TRUE(c.Start()) << s.Screen();

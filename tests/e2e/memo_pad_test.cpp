@@ -22,11 +22,6 @@ constexpr std::string_view kSavePrompt = "Type in fileName to Save or <Esc> to a
 class Program : public CorvaneSession {
  public:
   explicit Program(const TempFolder& dir) : CorvaneSession(dir, {.noModem = true}) {}
-  void Quit() {
-    session().SendKeys({"Left"});
-    if (session().WaitFor("Return to DOS")) session().SendKeys({"Enter"});
-    session().WaitExit(std::chrono::milliseconds(5000));
-  }
   // The rows of the screen but the status row with its running clock.
   std::vector<std::string> StillRows() {
     std::vector<std::string> rows = session().Capture();
@@ -49,7 +44,6 @@ std::optional<std::vector<std::string>> MemoLines(const fs::path& file) {
 
 TEST(MemoPadOnATerminal, AParagraphWrapsTheCursorChangesAndTheMenuComesBack) {
   TempFolder dir("corvane-e2e-memo");
-  ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
   TmuxSession& s = p.session();
@@ -92,7 +86,6 @@ TEST(MemoPadOnATerminal, AParagraphWrapsTheCursorChangesAndTheMenuComesBack) {
 
 TEST(MemoPadOnATerminal, AFilePickedFromTheListIsEditedAndSaved) {
   TempFolder dir("corvane-e2e-memo");
-  ASSERT_FALSE(dir.path().empty());
   std::ofstream(dir.path() / "LIST.pad", std::ios::binary) << "milk and eggs\r\nbread and butter\r\n";
   std::ofstream(dir.path() / "OTHER.pad", std::ios::binary) << "other\r\n";
   Program p(dir);
@@ -123,7 +116,6 @@ TEST(MemoPadOnATerminal, AFilePickedFromTheListIsEditedAndSaved) {
 
 TEST(MemoPadOnATerminal, F8InsideALookUpAndTheLookUpGoesOn) {
   TempFolder dir("corvane-e2e-memo");
-  ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
   TmuxSession& s = p.session();
@@ -145,12 +137,13 @@ TEST(MemoPadOnATerminal, F8InsideALookUpAndTheLookUpGoesOn) {
   EXPECT_EQ(s.Cursor().y, at.y);
   s.SendLiteral("TH");
   EXPECT_TRUE(s.WaitFor("SMITH"));
+  s.SendKeys({"Enter"});  // no card matches: the look-up ends
+  ASSERT_TRUE(s.WaitFor("records in data-base.")) << s.Screen();
   p.Quit();
 }
 
 TEST(MemoPadOnATerminal, F1InsideTheMemoPadKeepsTheTextAndUnwindsToTheMenu) {
   TempFolder dir("corvane-e2e-memo");
-  ASSERT_FALSE(dir.path().empty());
   Program p(dir);
   ASSERT_TRUE(p.Start());
   TmuxSession& s = p.session();

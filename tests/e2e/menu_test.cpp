@@ -33,7 +33,6 @@ std::string ClockText(TmuxSession& s) {
 
 TEST(MenuOnTerminal, ArrowsMouseHelpAndQuit) {
   TempFolder dir("corvane-e2e-menu");
-  ASSERT_FALSE(dir.path().empty());
   CorvaneSession c(dir, {.exitLine = "MENU-DONE"});
   TmuxSession& s = c.session();
   ASSERT_TRUE(c.Start()) << s.Screen();

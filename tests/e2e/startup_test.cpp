@@ -7,8 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/card_store.h"
+#include "store/card_store_process.h"
 #include "platform/table_store.h"
 #include "support/temp_folder.h"
 #include "support/tmux_session.h"
@@ -56,7 +59,6 @@ std::vector<std::string> LastNames(const std::string& file) {
 
 TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
   TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   TmuxSession s(CorvaneIn(folder));
   ASSERT_TRUE(s.Started());
   ASSERT_TRUE(s.WaitFor("Thank You for your kind support!")) << s.Screen();
@@ -94,7 +96,6 @@ TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
 
 TEST(StartupEndToEnd, SecondStartFindsTheCardsOfTheFirst) {
   TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   {
     TableStore table;
     CardStore store(table);
@@ -115,7 +116,6 @@ TEST(StartupEndToEnd, SecondStartFindsTheCardsOfTheFirst) {
 
 TEST(StartupEndToEnd, AKeyTypedDuringTheSplashEndsThePromptAfterOneBlink) {
   TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   TmuxSession s(CorvaneIn(folder));
   ASSERT_TRUE(s.WaitFor("ISAM")) << s.Screen();
   s.SendKeys({"x"});
@@ -123,9 +123,46 @@ TEST(StartupEndToEnd, AKeyTypedDuringTheSplashEndsThePromptAfterOneBlink) {
   Quit(s);
 }
 
+// Another program holds the card file while the program opens it: for as long as it waits, the
+// splash stands whole on the screen, the title and the loading line with it, as it does when the
+// key prompt begins.
+TEST(StartupEndToEnd, TheSplashIsWholeWhileAnotherProgramHoldsTheCardFile) {
+  TempFolder folder;
+  {
+    TableStore table;
+    CardStore store(table);
+    ASSERT_EQ(OpenCardFile(store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
+  }
+  Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "exclusive"});
+  ASSERT_EQ(locker.ReadLine(), "locked");
+  TmuxSession s(CorvaneIn(folder));
+  ASSERT_TRUE(s.WaitFor("  Loading index files... Please wait... ")) << s.Screen();
+  // What the terminal settles on while the open waits.
+  std::vector<std::string> waiting;
+  ASSERT_TRUE(s.WaitUntil([&] {
+    std::vector<std::string> now = s.Capture();
+    return std::exchange(waiting, now) == now;
+  })) << s.Screen();
+  EXPECT_TRUE(Shows(s, "Corvane 2.00")) << s.Screen();
+  EXPECT_TRUE(Shows(s, "Thank You for your kind support!")) << s.Screen();
+  EXPECT_FALSE(Shows(s, "Press any Key.")) << s.Screen();
+  locker.CloseInput();
+  EXPECT_EQ(locker.Wait(), 0);
+
+  ASSERT_TRUE(s.WaitFor("Press any Key.")) << s.Screen();
+  std::vector<std::string> prompted = s.Capture();
+  ASSERT_EQ(prompted.size(), waiting.size());
+  for (std::size_t row = 0; row < prompted.size(); ++row) {
+    if (row == 23) continue;  // row 24 holds the prompt
+    EXPECT_EQ(waiting[row], prompted[row]) << "row " << row + 1;
+  }
+  s.SendKeys({"Space"});
+  ASSERT_TRUE(s.WaitFor(" There are  0  records in data-base.")) << s.Screen();
+  Quit(s);
+}
+
 TEST(StartupEndToEnd, ACardFileThatCannotBeUsedIsNamedWithTheReason) {
   TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   {
     std::ofstream out(folder.File(kCardFileName), std::ios::binary);
     out << "SMITH, JOHN, 1 MAIN ST, SPRINGFIELD\n";

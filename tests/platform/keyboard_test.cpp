@@ -284,6 +284,28 @@ TEST(KeyboardTest, WaitForKeyLeavesTheKey) {
   EXPECT_EQ(t.pc.keyboard.InKey(), "w");
 }
 
+// A warning drops what was typed before it: the buffer's keys, the keys held for a full buffer,
+// those the host has taken in, a trapped key's press and a character the code page lacks. Mouse
+// events still reach the driver, and a key typed afterwards is read.
+TEST(KeyboardTest, DropTypeaheadDropsEveryKeyTypedSoFarAndNothingAfter) {
+  TestRun t;
+  int handled = 0;
+  t.pc.keyboard.Trap(scan::kF5, [&] { ++handled; });
+  t.Type("abcdefghijklmnopqrst").Press(scan::kF5);  // 20 keys: more than the buffer holds
+  t.host.TypeUtf8("\u20ac").Mouse(3, 4, 0).Key('u');
+  t.Advance(100).Key('z');
+  for (int i = 0; i < 18; ++i) t.pc.Pump(0);  // 15 keys in the buffer, 3 held by the PC, the rest with the host
+  ASSERT_EQ(t.pc.keyboard.Waiting(), Keyboard::kBufferSize);
+  t.pc.keyboard.DropTypeahead();
+  EXPECT_EQ(t.pc.keyboard.LookAhead(), std::nullopt);
+  EXPECT_EQ(t.pc.mouse.PointerRow(), 3);
+  EXPECT_EQ(t.pc.mouse.PointerCol(), 4);
+  EXPECT_EQ(t.pc.keyboard.Read().ch, 'z');
+  EXPECT_EQ(handled, 0);
+  EXPECT_TRUE(t.host.Tones().empty());  // the dropped character is not refused aloud either
+  EXPECT_EQ(t.host.NowMs(), 100);
+}
+
 // --- the suspend key ------------------------------------------------------------------------------
 
 constexpr char kCtrlZ = '\x1a';
@@ -349,6 +371,18 @@ TEST(KeyboardSuspend, TheNextKeyLiteralIsCtrlZItself) {
     EXPECT_EQ(k.Read().ch, 'x');
     EXPECT_EQ(t.host.Suspends(), 1);
   }
+}
+
+// Ctrl+Z is no answer to a warning but a request of its own: dropping the keys typed ahead keeps
+// it, in the buffer and from the host alike.
+TEST(KeyboardSuspend, CtrlZTypedAheadOfAWarningStillSuspends) {
+  TestRun t;
+  t.pc.keyboard.SuspendOnCtrlZ(true);
+  t.Key('a').Key(kCtrlZ).Key('b').Advance(100).Key('c');
+  t.pc.keyboard.LookAhead();  // 'a' in the buffer; Ctrl+Z and 'b' still with the host
+  t.pc.keyboard.DropTypeahead();
+  EXPECT_EQ(t.pc.keyboard.Read().ch, 'c');
+  EXPECT_EQ(t.host.Suspends(), 1);
 }
 
 TEST(KeyboardSuspend, TheLiteralKeyIsOnlyTheNextOne) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/table_store.h"
+#include "support/temp_folder.h"
 #include "support/test_run.h"
 
 namespace corvane::testing {
@@ -38,6 +40,53 @@ TEST(PcTest, PresentShowsTheActivePageWithItsCursor) {
   EXPECT_TRUE(t.ShownHas("P "));
   EXPECT_FALSE(t.ShownHas("PP"));
   EXPECT_EQ(t.CellAttr(1, 1), 0x1E);
+}
+
+// Before a call that may keep the program waiting, what it has drawn goes to the screen at once,
+// whatever the frame interval says; a screen shown already is not sent again.
+TEST(PcTest, TheScreenIsShownBeforeEveryCallThatMayBlock) {
+  const std::vector<TableColumn> columns = {{"NAME", 10}};
+  struct Case {
+    const char* name;
+    std::function<void(Pc&, const TempFolder&)> call;
+  };
+  const std::vector<Case> cases = {
+      {"a character to the printer", [](Pc& pc, const TempFolder&) { pc.printer.PrintChar(0, 'x'); }},
+      {"a text to the printer", [](Pc& pc, const TempFolder&) { pc.printer.PrintText(0, "text"); }},
+      {"a card's text to the printer", [](Pc& pc, const TempFolder&) { pc.printer.PrintShown(0, "card"); }},
+      {"a print job begins", [](Pc& pc, const TempFolder&) { pc.printer.BeginJob(0); }},
+      {"a print job ends", [](Pc& pc, const TempFolder&) { pc.printer.EndJob(0); }},
+      {"the serial port opens", [](Pc& pc, const TempFolder&) { pc.serial.Open(0, {}); }},
+      {"the serial port is written", [](Pc& pc, const TempFolder&) { pc.serial.Write(0, "atdt\r"); }},
+      {"the serial port closes", [](Pc& pc, const TempFolder&) { pc.serial.Close(0); }},
+      {"a memo file is replaced", [](Pc& pc, const TempFolder& dir) { pc.dos.ReplaceFile(dir.File("A.pad"), "a"); }},
+      {"a memo file is made", [](Pc& pc, const TempFolder& dir) {
+         bool existed = false;
+         pc.dos.CreateNewFile(dir.File("B.pad"), "b", existed);
+       }},
+      {"the card file opens",
+       [&](Pc& pc, const TempFolder& dir) { pc.store.Open(dir.File("Listings.dat"), "Name", columns); }},
+      {"the card file closes", [](Pc& pc, const TempFolder&) { pc.store.Close(); }},
+      {"a card is written", [](Pc& pc, const TempFolder&) { pc.store.Insert(std::vector<std::string>{"SMITH"}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun t;
+    TempFolder dir("corvane-blocking");
+    ASSERT_EQ(t.pc.store.Open(dir.File("Listings.dat"), "Name", columns), TableResult::Ok);
+    t.pc.serial.Open(0, {});
+    t.pc.Present();
+    t.pc.video.Set(0, 5, 5, MakeCell('Q', 0x1F));  // drawn with no wait since
+    const int before = t.host.PresentCount();
+    c.call(t.pc, dir);
+    EXPECT_EQ(t.host.Presented().Shown(5, 5), MakeCell('Q', 0x1F));
+    EXPECT_EQ(t.host.PresentCount(), before + 1);
+  }
+  TestRun t;
+  t.pc.Present();
+  const int before = t.host.PresentCount();
+  for (int i = 0; i < 10; ++i) t.pc.printer.PrintText(0, "a label line\r\n");
+  EXPECT_EQ(t.host.PresentCount(), before);
 }
 
 TEST(PcTest, CursorShapeWithBit5OfTheStartLineIsNoCursor) {

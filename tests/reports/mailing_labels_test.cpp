@@ -219,6 +219,20 @@ INSTANTIATE_TEST_SUITE_P(Printer, LabelsPrinterFailureTest,
                                            PrinterFailureCase{"FailsInTheSecondLabel", static_cast<int>(kAdamsLabel.size()) + 3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Three quick spaces: the first starts the run, and the others, typed before the notice was up,
+// are no answer to it. The notice stays until a key comes once it shows.
+TEST_F(LabelsTest, KeysTypedAheadDoNotTakeThePrinterNoticeAway) {
+  AddJonesAndAdams();
+  host.SetPrinterStatus(0, printer_status::kTimeOut | printer_status::kIoError);
+  host.Type("   ");
+  std::string notice;
+  NoteScreen(notice, 1000);
+  host.Key(' ');
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(notice.find("The printer is not ready or has stopped."), std::string::npos) << notice;
+  EXPECT_TRUE(host.ScriptDone());
+}
+
 // The printer port writes to the destination a real file names, as CORVANE_LPT1 does.
 TEST_F(LabelsTest, LabelsReachARealFileExactly) {
   AddJonesAndAdams();

@@ -284,6 +284,42 @@ TEST(CardStoreFaults, AFileLockedPastTheWaitIsRefusedAndLeftAsItWas) {
   EXPECT_TRUE(FileBytes(folder.File(kCardFileName)) == before) << "the file changed";
 }
 
+// The full-screen program shows its screen before a call that may wait: the hook runs before the
+// open and the writes, and again when a call meets another program's lock, before that wait;
+// reads that meet none run it not at all.
+TEST(CardStoreFaults, TheHookRunsBeforeEveryWaitAndNeverForAPlainRead) {
+  TempFolder folder;
+  MakeStore(folder.File(kCardFileName), 5);
+  int hooks = 0;
+  {
+    Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "exclusive"});
+    ASSERT_EQ(locker.ReadLine(), "locked");
+    OpenedStore s;
+    s.table.SetBusyTimeout(200);
+    s.table.SetBeforeBlocking([&] { ++hooks; });
+    EXPECT_NE(OpenCardFile(s.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
+    EXPECT_EQ(hooks, 2);  // before the open, and when it met the lock
+  }
+  OpenedStore s;
+  s.table.SetBusyTimeout(200);
+  s.table.SetBeforeBlocking([&] { ++hooks; });
+  hooks = 0;
+  ASSERT_EQ(OpenCardFile(s.store, nullptr, folder.File(kCardFileName)), StoreResult::Ok);
+  EXPECT_EQ(hooks, 1);
+  ASSERT_EQ(s.store.SetIndex("Names"), StoreResult::Ok);
+  s.store.SeekAtLeast("NAME");
+  CardRecord card;
+  EXPECT_EQ(s.store.Retrieve(card), StoreResult::Ok);
+  EXPECT_EQ(s.store.CardCount(), 5);
+  EXPECT_EQ(hooks, 1);
+  EXPECT_EQ(s.store.Update(card), StoreResult::Ok);
+  EXPECT_EQ(hooks, 2);
+  Child locker({HelperPath("store_locker"), folder.File(kCardFileName), "immediate"});
+  ASSERT_EQ(locker.ReadLine(), "locked");
+  EXPECT_EQ(s.store.Insert(card), StoreResult::Busy);
+  EXPECT_EQ(hooks, 4);  // before the write, and when it met the lock
+}
+
 TEST(CardStoreFaults, AWriteLockOfAnotherProgramIsWaitedForThenReported) {
   TempFolder folder;
   MakeStore(folder.File(kCardFileName), 5);

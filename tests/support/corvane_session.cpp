@@ -1,5 +1,7 @@
 #include "support/corvane_session.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -29,6 +31,19 @@ bool CorvaneSession::Start() {
   if (!s_.Started() || !s_.WaitFor("Press any Key.")) return false;
   s_.SendKeys({"Space"});
   return s_.WaitFor("records in data-base.");
+}
+
+void CorvaneSession::Quit() {
+  s_.SendKeys({"Left"});
+  if (!s_.WaitFor("Return to DOS")) {
+    ADD_FAILURE() << "the Quit title did not open:\n" << s_.Screen();
+    return;
+  }
+  s_.SendKeys({"Enter"});
+  EXPECT_TRUE(s_.WaitUntil([&] { return !s_.Alive(); })) << "the program did not end:\n" << s_.Screen();
+  if (const auto status = s_.WaitExit(std::chrono::milliseconds(500))) {
+    EXPECT_EQ(*status, 0);
+  }
 }
 
 std::string FileBytes(const std::filesystem::path& file) {

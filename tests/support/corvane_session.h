@@ -56,6 +56,9 @@ class CorvaneSession {
   bool WaitGone(std::string_view text) {
     return s_.WaitUntil([&] { return !Shows(text); });
   }
+  // Quits through the menu from the main screen, and fails the test unless the program ends (with
+  // status 0 when tmux learns it: it does not always, for a pane whose terminal has closed).
+  void Quit();
 
  private:
   TmuxSession s_;
