@@ -4,7 +4,10 @@
 //   - a move inside a run of 600,000 equal last names costs what a move elsewhere costs (MoveNext
 //     after MoveNext steps a kept statement; every other move is at most two index descents);
 //   - a full walk of 1,000,000 cards takes under 5 s;
-//   - opening, the nine index requests and the first count take under 50 ms on 1,000,000 cards.
+//   - opening, the nine index requests and the first count take under 50 ms on 1,000,000 cards;
+//   - the engine's quick check of the whole file (what a check at every open would add, and what a
+//     connection's first write pays: BM_FirstWrite) is shown beside the open, for the choice made
+//     in table_store.cpp.
 //
 // The card files are built once, in one transaction, and kept in $CORVANE_BENCH_DIR (default
 // /tmp/corvane-bench) for later runs. Of n cards, the first 60% share the last name SMITH; the rest
@@ -187,9 +190,16 @@ void BM_FullWalk(benchmark::State& state) {
   state.SetItemsProcessed(cards);
 }
 
+// The first write of a connection checks the whole file and turns on the log; BM_FirstWrite
+// measures that, and the writes below come after it.
+void FirstWrite(OpenStore& s, std::int64_t n, benchmark::State& state) {
+  if (s.store.Insert(MakeCard(n + 1'000'000'000, n)) != StoreResult::Ok) state.SkipWithError("first insert failed");
+}
+
 void BM_Insert(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   OpenStore s(n);
+  FirstWrite(s, n, state);
   std::int64_t i = 0;
   for (auto _ : state)
     if (s.store.Insert(MakeCard(n + i++, n)) != StoreResult::Ok) state.SkipWithError("insert failed");
@@ -198,6 +208,7 @@ void BM_Insert(benchmark::State& state) {
 void BM_Update(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   OpenStore s(n);
+  FirstWrite(s, n, state);
   std::mt19937 rng(4);
   s.store.SeekAtLeast(RandomOwnName(rng, n));
   CardRecord card;
@@ -207,6 +218,42 @@ void BM_Update(benchmark::State& state) {
     card.Set(COMMENTS, "UPDATED " + std::to_string(k++ % 2));
     if (s.store.Update(card) != StoreResult::Ok) state.SkipWithError("update failed");
   }
+}
+
+// A fresh connection's first card: the quick check of the file, the switch into the log, the insert.
+void BM_FirstWrite(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const std::string file = CardFile(n);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      TableStore table;
+      CardStore store(table);
+      if (OpenCardFile(store, nullptr, file) != StoreResult::Ok) std::abort();
+      state.ResumeTiming();
+      if (store.Insert(MakeCard(n + 2'000'000'000 + i++, n)) != StoreResult::Ok) state.SkipWithError("insert failed");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+// The engine's quick check of the whole file, alone.
+void BM_QuickCheck(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const std::string file = CardFile(n);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr);
+    if (sqlite3_step(check) != SQLITE_ROW ||
+        std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) != "ok")
+      state.SkipWithError("the bench file fails the check");
+    sqlite3_finalize(check);
+  }
+  sqlite3_close(db);
 }
 
 // The reference: the same cards in a multimap keyed by last name.
@@ -261,6 +308,8 @@ BENCHMARK(BM_MovePreviousInRun)->Apply(Sizes);
 BENCHMARK(BM_FullWalk)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert)->Apply(Sizes)->Iterations(200);
 BENCHMARK(BM_Update)->Apply(Sizes)->Iterations(200);
+BENCHMARK(BM_FirstWrite)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickCheck)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultimapSeekRetrieve)->Apply(Sizes);
 BENCHMARK(BM_MultimapFullWalk)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -288,6 +337,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     Value("BM_FullWalk of 1,000,000 cards, s", Ns("BM_FullWalk", 1'000'000) / 1e9, "< 5");
     Value("BM_OpenIndexesCount on 1,000,000 cards, ms", Ns("BM_OpenIndexesCount", 1'000'000) / 1e6, "< 50");
+    Value("BM_QuickCheck on 1,000,000 cards, ms", Ns("BM_QuickCheck", 1'000'000) / 1e6, "-");
+    Value("BM_FirstWrite on 1,000,000 cards, ms", Ns("BM_FirstWrite", 1'000'000) / 1e6, "-");
+    Ratio("BM_QuickCheck / BM_OpenIndexesCount at 1,000,000", Ns("BM_QuickCheck", 1'000'000),
+          Ns("BM_OpenIndexesCount", 1'000'000), "-");
   }
 
  private:

@@ -30,7 +30,7 @@ constexpr int kUB = 200, kMargin = 60;
 void FillFullParagraph(LineArray& lines) {
   std::string line;
   for (int w = 0; w < 10; ++w) line += std::string(w == 9 ? 6 : 5, static_cast<char>('a' + w)) + (w == 9 ? "" : " ");
-  for (int i = 1; i <= kUB; ++i) lines[i] = line;
+  for (int i = 1; i <= kUB; ++i) lines.Set(i, line);
 }
 
 // Paragraphs of words, 200 lines once wrapped at the margin, with an empty line between paragraphs.
@@ -47,9 +47,9 @@ void FillText(LineArray& lines, bool oneParagraph = false) {
         if (text.size() + 1 + word.size() > kMargin - 2) break;
         text += (text.empty() ? "" : " ") + word;
       }
-      lines[line] = text;
+      lines.Set(line, text);
     }
-    if (line <= kUB) lines[line++].clear();
+    if (line <= kUB) lines.Set(line++, "");
   }
 }
 

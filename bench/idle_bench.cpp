@@ -5,9 +5,11 @@
 //
 // Counters:
 //   cpu_percent    CPU time of the program over wall time, in percent of one core
-//   wakeups_per_second  the times the kernel woke the program (its context switches), a second
 //   clock_seconds  distinct clock texts seen on the main screen's status line, sampled four times
 //                  a second: about one per second of the window while the clock runs (main menu)
+//   wakeups        times the program went to sleep and woke again in the window (its voluntary
+//                  context switches): none while it waits for a key and nothing can change
+//   wakeups_per_second  the same, a second: one at the main menu, whose clock changes once a second
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -38,7 +40,8 @@ std::string ClockText(const std::string& screen) {
 
 // Starts the program, brings up a screen with `open` (false when it did not come), then measures.
 void MeasureIdle(benchmark::State& state, const std::function<bool(TmuxProgram&)>& open,
-                 const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+                 const std::function<void(const std::filesystem::path&)>& prepare = {},
+                 std::chrono::seconds window = kWindow) {
   for (auto _ : state) {
     BenchFolder folder;
     if (prepare) prepare(folder.path());
@@ -49,18 +52,20 @@ void MeasureIdle(benchmark::State& state, const std::function<bool(TmuxProgram&)
     std::set<std::string> clocks;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds(pid);
-    const long long wakeUpsStart = ProcessWakeUps(pid);
-    while (std::chrono::steady_clock::now() - start < kWindow) {
+    const long long wakeupsStart = ProcessWakeUps(pid);
+    while (std::chrono::steady_clock::now() - start < window) {
       std::this_thread::sleep_for(250ms);
       const std::string clock = ClockText(program.Screen());
       if (!clock.empty()) clocks.insert(clock);
     }
     const double cpu = ProcessCpuSeconds(pid) - cpuStart;
+    const long long wakeups = ProcessWakeUps(pid) - wakeupsStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(wall);
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     state.counters["clock_seconds"] = static_cast<double>(clocks.size());
-    state.counters["wakeups_per_second"] = static_cast<double>(ProcessWakeUps(pid) - wakeUpsStart) / wall;
+    state.counters["wakeups"] = static_cast<double>(wakeups);
+    state.counters["wakeups_per_second"] = static_cast<double>(wakeups) / wall;
   }
 }
 
@@ -100,9 +105,10 @@ bool OpenMemoPad(TmuxProgram& p, const std::string& shown) {
   return p.WaitFor(shown);
 }
 
-// A fresh memo in the memo pad (the folder has no memo files).
+// A fresh memo in the memo pad's editor (the folder has no memo files), over 10 s: nothing on the
+// screen can change until a key, so the program sleeps until one (goal: no wake-up, under 0.01 %).
 void BM_IdleMemoPad(benchmark::State& state) {
-  MeasureIdle(state, [](TmuxProgram& p) { return OpenMemoPad(p, "ESC - Quit"); });
+  MeasureIdle(state, [](TmuxProgram& p) { return OpenMemoPad(p, "ESC - Quit"); }, {}, 10s);
 }
 BENCHMARK(BM_IdleMemoPad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

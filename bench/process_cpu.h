@@ -34,7 +34,17 @@ inline double ProcessCpuSeconds(int pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A number of /proc/<pid>/status (VmHWM in kB, voluntary_ctxt_switches ...), or -1.
+// How often another process has gone to sleep and been woken again so far: its voluntary context
+// switches, from the kernel's account of it (-1 when the kernel does not say).
+inline long long ProcessWakeUps(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atoll(line.c_str() + line.find(':') + 1);
+  }
+  return -1;
+}
+
+// A number of /proc/<pid>/status in kB (VmHWM, VmRSS ...), or -1.
 inline long long ProcessStatusNumber(int pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -43,10 +53,5 @@ inline long long ProcessStatusNumber(int pid, const std::string& field) {
   }
   return -1;
 }
-
-// How often another process has been woken so far: the times it slept and was woken again (its
-// voluntary context switches, from /proc/<pid>/status; the involuntary ones are the scheduler's
-// preemptions on a busy machine, no wake-up of the program's own).
-inline long long ProcessWakeUps(int pid) { return ProcessStatusNumber(pid, "voluntary_ctxt_switches"); }
 
 }  // namespace corvane

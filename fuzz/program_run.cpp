@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/table_store.h"
+#include "tests/support/hostile_files.h"
 
 namespace corvane::fuzz {
 
@@ -89,7 +90,7 @@ void SeedCards(const fs::path& file) {
 // A memo file of 200 lines as the memo pad writes it.
 void SeedMemo(const fs::path& file, const std::vector<std::string>& lines) {
   LineArray memo(kMemoLines);
-  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < kMemoLines; ++i) memo[static_cast<int>(i) + 1] = lines[i];
+  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < kMemoLines; ++i) memo.Set(static_cast<int>(i) + 1, lines[i]);
   WriteBytes(file, FormatMemoFile(memo));
 }
 
@@ -248,10 +249,55 @@ std::string MemoFileProblem(std::string_view bytes) {
   return {};
 }
 
+// Overwrites the page of one index with bytes no page can hold (with the seeded cards every index
+// is one page).
+void DamageIndex(const fs::path& file, const char* index) {
+  int root = 0;
+  {
+    Database d(file);
+    sqlite3_stmt* s = nullptr;
+    if (d.db && sqlite3_prepare_v2(d.db, "SELECT rootpage FROM sqlite_schema WHERE name = ?1", -1, &s, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, index, -1, SQLITE_STATIC);
+      if (sqlite3_step(s) == SQLITE_ROW) root = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+  }
+  std::string bytes = ReadBytes(file);
+  if (root < 2 || bytes.size() < 100) throw std::runtime_error(std::string("cannot damage the index ") + index);
+  std::size_t pageSize = static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]);
+  if (pageSize == 1) pageSize = 65536;
+  const std::size_t at = (static_cast<std::size_t>(root) - 1) * pageSize;
+  if (at + pageSize > bytes.size()) throw std::runtime_error(std::string("cannot damage the index ") + index);
+  bytes.replace(at, pageSize, std::string(pageSize, '\xAB'));
+  WriteBytes(file, bytes);
+}
+
+// The card file of the run's set-up, made in place of the seeded one.
+void PrepareCardFile(const fs::path& file, const RunSetup& setup) {
+  if (setup.cardFile == 1) DamageIndex(file, kCardFields[static_cast<std::size_t>(setup.damagedIndex)].index);
+  if (setup.cardFile == 2 || setup.cardFile == 3) {
+    fs::remove(file);
+    if (!testing::MakeHostileCardFile(file.string(), setup.cardFile == 2 ? testing::Hostile::View : testing::Hostile::Trigger))
+      throw std::runtime_error("cannot make the hostile card file");
+  }
+}
+
+// A control character in text the terminal is sent as it is: C0, DEL and C1, and bytes that are not
+// UTF-8 (a terminal may take them for C1).
+std::optional<std::size_t> ControlAt(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const auto u = DecodeUtf8(text, i);
+    if (!u || *u < 0x20 || (*u >= 0x7F && *u < 0xA0)) return at;
+  }
+  return std::nullopt;
+}
+
 // The checks of the work folder after a run; counts in out whether the cards and the memos changed.
 // On a full disk the engine cannot put the card file back into one file at the end, and keeps its
-// log beside it (the next opening reads it): those files may stay then.
-void CheckWorkFolder(const fs::path& work, const fs::path& seeded, bool diskFull, RunOutcome& out) {
+// log beside it (the next opening reads it): those files may stay then. A card file that is not the
+// seeded one's kind (damaged, hostile) is not checked here: the run's own checks look at it.
+void CheckWorkFolder(const fs::path& work, const fs::path& seeded, bool diskFull, bool seededCards, RunOutcome& out) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(work, ec)) {
     const std::string name = entry.path().filename().string();
@@ -276,6 +322,7 @@ void CheckWorkFolder(const fs::path& work, const fs::path& seeded, bool diskFull
     out.problems.push_back("card file: missing after the run");
     return;
   }
+  if (!seededCards) return;
   std::vector<std::string> ignored;
   out.wroteCards = CheckCards(work / kCardFileName, out.problems) != CheckCards(seeded / kCardFileName, ignored);
 }
@@ -401,9 +448,13 @@ RunSetup MakeSetup(Rng& rng) {
                static_cast<int>(rng.Between(1, 28)), static_cast<int>(rng.Between(0, 23)),
                static_cast<int>(rng.Between(0, 59)), static_cast<int>(rng.Between(0, 59))};
   }
-  const std::int64_t p = rng.Between(1, 10);
+  const std::int64_t p = rng.Between(1, 12);
   s.printer = p <= 7 ? 0 : static_cast<int>(p - 7);
   s.printerBytes = static_cast<int>(rng.Between(0, 2000));
+  s.printerJobMs = rng.LogBetween(1, 60'000);
+  const std::int64_t c = rng.Between(1, 40);
+  s.cardFile = c <= 34 ? 0 : c <= 38 ? 1 : static_cast<int>(c - 37);
+  s.damagedIndex = static_cast<int>(rng.Between(0, 8));
   s.serialPresent = !rng.OneIn(7);
   if (rng.OneIn(8)) s.fileSizeLimit = rng.LogBetween(512, 256 * 1024);
   return s;
@@ -429,7 +480,15 @@ std::string SetupAsTestLines(const RunSetup& s) {
   if (s.printer == 1) std::snprintf(line, sizeof line, "t.host.SetPrinterStatus(0, 0x%02X);  // paper out\n", kPaperOut);
   if (s.printer == 2) std::snprintf(line, sizeof line, "t.host.SetPrinterStatus(0, 0x%02X);  // not selected\n", kNotSelected);
   if (s.printer == 3) std::snprintf(line, sizeof line, "t.host.FailPrinterAfter(0, %d, 0x%02X);\n", s.printerBytes, kFailed);
+  if (s.printer == 4 || s.printer == 5)
+    std::snprintf(line, sizeof line, "t.host.SetPrinterJobEnd(0, %lld, %s);\n", static_cast<long long>(s.printerJobMs),
+                  s.printer == 5 ? "true" : "false");
   if (s.printer != 0) out += line;
+  if (s.cardFile == 1)
+    out += std::string("// the card file with the page of its index ") + kCardFields[static_cast<std::size_t>(s.damagedIndex)].index +
+           " overwritten (DamageIndexPage)\n";
+  if (s.cardFile == 2) out += "// the card file made by MakeHostileCardFile(..., Hostile::View)\n";
+  if (s.cardFile == 3) out += "// the card file made by MakeHostileCardFile(..., Hostile::Trigger)\n";
   if (!s.serialPresent) out += "t.host.SetSerialPresent(0, false);\n";
   if (s.fileSizeLimit) out += "// files may grow to " + std::to_string(s.fileSizeLimit) + " bytes (RLIMIT_FSIZE, SIGXFSZ ignored)\n";
   out += "// RunProgram(t.pc, \"" + s.commandLine + "\") in the seeded folder\n";
@@ -553,12 +612,18 @@ RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& scrip
   folder.Reset();
   RunOutcome out;
   const fs::path cardFile = folder.Work() / kCardFileName;
+  const fs::path cardLog = folder.Work() / (std::string(kCardFileName) + "-wal");
+  PrepareCardFile(cardFile, setup);
+  const std::string prepared = ReadBytes(cardFile);
+  // The card file and its log as they were when the store first found the file damaged.
+  std::optional<std::pair<std::string, std::string>> atDamage;
   {
     WatchingHost host(setup.caps, out, watchdog);
     host.SetLocal(setup.local);
     if (setup.printer == 1) host.SetPrinterStatus(0, kPaperOut);
     if (setup.printer == 2) host.SetPrinterStatus(0, kNotSelected);
     if (setup.printer == 3) host.FailPrinterAfter(0, setup.printerBytes, kFailed);
+    if (setup.printer == 4 || setup.printer == 5) host.SetPrinterJobEnd(0, setup.printerJobMs, setup.printer == 5);
     if (!setup.serialPresent) host.SetSerialPresent(0, false);
     for (const Step& step : script) {
       host.After(step.gapMs);
@@ -576,7 +641,10 @@ RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& scrip
     try {
       const FileSizeLimit limit(setup.fileSizeLimit);
       Pc pc(host, PcOptions{setup.adapter});
-      RunProgram(pc, setup.commandLine);
+      pc.store.OnDamage([&] { atDamage.emplace(ReadBytes(cardFile), ReadBytes(cardLog)); });
+      const ProgramResult result = RunProgram(pc, setup.commandLine);
+      if (const auto at = ControlAt(result.message))
+        out.problems.push_back("control in message: byte " + std::to_string(*at) + " of \"" + result.message + "\"");
       out.quit = true;
     } catch (const EndOfScript&) {
     } catch (const HangFound& hang) {
@@ -590,7 +658,14 @@ RunOutcome RunOnce(RunFolder& folder, const RunSetup& setup, const Script& scrip
     fs::current_path(old);
     out.virtualMs = host.NowMs();
   }
-  CheckWorkFolder(folder.Work(), folder.Seeded(), setup.fileSizeLimit > 0, out);
+  if (atDamage && (ReadBytes(cardFile) != atDamage->first || ReadBytes(cardLog) != atDamage->second))
+    out.problems.push_back("write after damage: the card file or its log changed after the store found it damaged");
+  // Nothing at all is written into a file that was damaged from the start (a connection checks the
+  // file before its first write), nor into one that the open refuses.
+  if ((setup.cardFile == 1 || setup.cardFile == 2) && ReadBytes(cardFile) != prepared)
+    out.problems.push_back(std::string("write after damage: the ") + (setup.cardFile == 1 ? "damaged" : "refused") +
+                           " card file was written to");
+  CheckWorkFolder(folder.Work(), folder.Seeded(), setup.fileSizeLimit > 0, setup.cardFile == 0 || setup.cardFile == 3, out);
   for (std::string& change : folder.ChangesOutside()) out.problems.push_back(std::move(change));
   return out;
 }

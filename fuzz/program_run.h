@@ -9,10 +9,17 @@
 //
 // Checks: the program comes back to a key wait within a bound of virtual time (kHangVirtualMs) and of
 // wall time (the watchdog), and its polls for input let time pass; no exception leaves it; no frame holds a cell the terminal would be sent
-// as a control byte; the count on the main screen is the count stored; a memo the screen says is
-// saved is on disk, whole; and after the run the card file passes the engine's integrity check,
-// every card holds nine fields of their widths, every memo file holds 200 lines each ended by CR LF,
-// the seeded text files of other kinds are as they were, and the work folder holds no other file.
+// as a control byte, and the message the program ends with holds no control character; the count on
+// the main screen is the count stored; a memo the screen says is saved is on disk, whole; once the
+// store has found the card file damaged, not a byte of it (nor of its log) changes; and after the run
+// the card file passes the engine's integrity check, every card holds nine fields of their widths,
+// every memo file holds 200 lines each ended by CR LF, the seeded text files of other kinds are as
+// they were, and the work folder holds no other file.
+//
+// Card files: most runs start from the seeded one; some from it with one index's page overwritten
+// (damage: the file must end the run byte for byte as it began, nothing written into it), from a
+// file whose card table is a view over a table named with a terminal's control sequence (the open
+// refuses it, quoting the name), or from one whose trigger refuses every new card with such a text.
 #pragma once
 
 #include <atomic>
@@ -37,8 +44,13 @@ struct RunSetup {
   std::optional<AdapterKind> adapter;
   std::string commandLine;
   LocalTime local;
-  int printer = 0;       // 0 ready, 1 paper out, 2 not selected, 3 fails after printerBytes
+  int printer = 0;       // 0 ready, 1 paper out, 2 not selected, 3 fails after printerBytes,
+                         // 4 each job taken printerJobMs after its end, 5 each job refused then
   int printerBytes = 0;
+  std::int64_t printerJobMs = 0;
+  int cardFile = 0;      // 0 seeded, 1 an index's page damaged (damagedIndex), 2 a hostile view,
+                         // 3 a hostile trigger
+  int damagedIndex = 0;  // which of the nine indexes
   bool serialPresent = true;
   // When not 0, no file may grow past this many bytes during the run (RLIMIT_FSIZE): the disk full,
   // as the program meets it, for the card file, its log and every memo saved.

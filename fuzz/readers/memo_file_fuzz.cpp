@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   LineArray lines(kMemoLines);
   for (std::size_t i = 0; i < memo.lines.size() && i < static_cast<std::size_t>(kMemoLines); ++i)
-    lines[static_cast<int>(i) + 1] = memo.lines[i];
+    lines.Set(static_cast<int>(i) + 1, memo.lines[i]);
   const std::string file = FormatMemoFile(lines);
   ends = 0;
   for (std::size_t i = 0; i < file.size(); ++i) {

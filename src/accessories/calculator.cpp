@@ -12,7 +12,10 @@
 //
 // The printed tape keeps its own column: operators at 9, numbers from 12, totals from 11, so that
 // every decimal point falls on column 22. The tape of one session is one print job. A printer that
-// refuses a byte turns printing off; the calculation goes on.
+// refuses a byte turns printing off; the calculation goes on. When the calculator closes, a spooler
+// command still taking the tape is waited for (the window says so, Esc stops waiting), and a tape
+// the printer did not take (a failed spooler command, no printer behind it, or the wait stopped)
+// is told inside the window, which then waits for a key before it closes.
 #include "accessories/calculator.h"
 
 #include <cmath>
@@ -63,6 +66,7 @@ class TapePrinter {
   // job ends when the calculator closes, also when a hot key unwinds it.
   void Touch() { job_.Use(); }
   void Resume() { ok_ = true; }
+  PrintJob::Outcome Finish(Pc& pc, const std::function<void()>& waiting) { return job_.Finish(pc, waiting); }
   bool Ok() const { return ok_; }
 
   void Tab(int column) {
@@ -127,6 +131,7 @@ class CalculatorSession {
       sv_.screen.ClearArea(top_ + 1, left_ + 1, bottom_ - 1, right_ - 1, attr_, -1);
       FrameText(left_ + 1, kPrinterOffAgain);
     }
+    FinishTape();
     sv_.screen.RestoreArea(top_, left_, bottom_, right_, saved_);
     PutCursorBack(sv_.pc, cursor);
   }
@@ -309,6 +314,32 @@ class CalculatorSession {
     printing_ = true;
     tape_.Resume();
     FrameText(left_ + 2, kPrinterOn);
+  }
+
+  // Lines inside the window, in place of the tape.
+  void ShowInside(std::initializer_list<std::string_view> lines) {
+    sv_.pc.video.SetCursorVisible(false);
+    sv_.screen.ClearArea(top_ + 1, left_ + 1, bottom_ - 1, right_ - 1, attr_, -1);
+    int row = top_ + 4;
+    for (std::string_view line : lines) sv_.screen.PrintAt(line, row++, left_ + 1, attr_);
+  }
+
+  // The session's tape job ends: waited for while the printer still takes it, and a tape that was
+  // not printed is told.
+  void FinishTape() {
+    const PrintJob::Outcome outcome = tape_.Finish(sv_.pc, [this] {
+      ShowInside({" Waiting for the", " printer to take", " the tape...", "", " Esc: stop waiting"});
+    });
+    if (outcome == PrintJob::Outcome::Printed) return;
+    if (outcome == PrintJob::Outcome::Refused) {
+      ShowInside({" The printer did not", " take the tape: it", " was NOT printed.", "", " Press any key."});
+    } else {
+      ShowInside({" Printing stopped:", " the tape was NOT", " printed.", "", " Press any key."});
+    }
+    // Keys typed before the notice showed must not pass it unseen.
+    while (!sv_.pc.keyboard.InKey().empty()) {
+    }
+    sv_.pc.keyboard.Read();
   }
 
   // True for Another, false for Quit.

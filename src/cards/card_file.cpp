@@ -1,5 +1,6 @@
 // Opening the card file for the companion command, and what its failures come to.
 #include "platform/table_store.h"
+#include "platform/types.h"
 
 #include "cards/commands.h"
 
@@ -7,7 +8,7 @@ namespace corvane {
 
 void Say(Output& err, const std::string& text) {
   err.Write("corvane-cards: ");
-  err.Write(text);
+  err.Write(EscapeControls(text));
   err.Write("\n");
   err.Flush();
 }
@@ -24,7 +25,8 @@ int OpenCards(CardStore& store, const std::string& file, bool create, Output& er
   const StoreResult r = OpenCardFile(store, &error, file, options);
   if (r == StoreResult::Ok) return kExitOk;
   Say(err, error);
-  return r == StoreResult::Busy ? kExitBusy : kExitCardFile;
+  if (r == StoreResult::Busy) return kExitBusy;
+  return r == StoreResult::Damaged ? kExitDamaged : kExitCardFile;
 }
 
 int StoreFailure(StoreResult result, CardStore& store, const std::string& file, const std::string& what,
@@ -32,6 +34,11 @@ int StoreFailure(StoreResult result, CardStore& store, const std::string& file, 
   if (result == StoreResult::Busy) {
     Say(err, what + ": another program held " + file + " past the wait; nothing was changed, try again");
     return kExitBusy;
+  }
+  if (result == StoreResult::Damaged) {
+    Say(err, what + ": " + file + " is damaged (" + store.Table().LastError() + "), and nothing was changed; " +
+                 DamagedAdvice(file));
+    return kExitDamaged;
   }
   if (store.ReadOnly()) {
     Say(err, what + ": " + file + " is read-only; nothing was changed");

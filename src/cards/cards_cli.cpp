@@ -21,7 +21,9 @@ constexpr const char* kStatuses =
     "  5  another program held the card file past the wait (or the cards changed while delete\n"
     "     asked); nothing was changed: try again\n"
     "  6  delete was not confirmed; nothing was deleted\n"
-    "  7  the cards could not all be written to standard output\n";
+    "  7  the cards could not all be written to standard output\n"
+    "  8  the card file is damaged; nothing was changed, and the cards shown stop where the\n"
+    "     damage begins\n";
 
 constexpr const char* kFields =
     "FIELD is one of the nine fields, by its column name (HEADING1 HEADING2 ADDRESS CITY STATE ZIP\n"
@@ -50,7 +52,7 @@ bool FieldNamed(const std::string& name, int& field) {
 
 int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   Parsed p;
-  CLI::App app{"Cards in and out of Corvane's card file: export, import, find, delete and dups.\n"
+  CLI::App app{"Cards in and out of Corvane's card file: export, import, find, delete, dups and check.\n"
                "The cards are those of Listings.dat in the current folder, or of --file.",
                "corvane-cards"};
   app.require_subcommand(1);
@@ -88,6 +90,9 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
 
   auto* dupsCmd = app.add_subcommand("dups", "show groups of cards that share last name, first name and a telephone number");
   dupsCmd->footer(kStatuses);
+
+  auto* checkCmd = app.add_subcommand("check", "check the whole card file for damage (slow on a large file)");
+  checkCmd->footer(kStatuses);
 
   std::ostringstream out, err;
   try {
@@ -145,6 +150,7 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   }
   const std::string name = findCmd->parsed() ? "find" : deleteCmd->parsed() ? "delete" : "dups";
   if (dupsCmd->parsed()) return RunDups(p.file, io);
+  if (checkCmd->parsed()) return RunCheck(p.file, io);
   if (!FieldNamed(p.field, field)) return Usage(io.err, "no field is called \"" + p.field + "\"", name);
   Selection selection{p.file, field, p.prefix};
   if (findCmd->parsed()) {

@@ -27,6 +27,8 @@ enum ExitStatus : int {
                           // while delete asked; nothing was changed: try again
   kExitNotConfirmed = 6,  // delete without --yes or a typed yes; nothing was deleted
   kExitOutput = 7,        // the cards could not all be written to standard output
+  kExitDamaged = 8,       // the card file is damaged: nothing was changed, and the cards shown
+                          // stop where the damage begins
 };
 
 struct CardsIo {
@@ -61,14 +63,17 @@ int RunExport(const ExportOptions& options, CardsIo& io);
 int RunFind(const Selection& selection, CardFormat format, CardsIo& io);
 int RunDelete(const Selection& selection, bool yes, CardsIo& io);
 int RunDups(const std::string& file, CardsIo& io);
+int RunCheck(const std::string& file, CardsIo& io);
 int RunImport(const ImportOptions& options, CardsIo& io);
 
 // Shared by the subcommands.
-void Say(Output& err, const std::string& text);  // "corvane-cards: " text, and a line end
+// "corvane-cards: " text, and a line end; the text's control characters escaped, as every
+// message of the command has them (a name or an engine's message may hold any byte).
+void Say(Output& err, const std::string& text);
 // Opens the card file; kExitOk, or the status after saying why not. Only import makes a new file.
 int OpenCards(CardStore& store, const std::string& file, bool create, Output& err);
 // The status of a store operation that gave result, after saying what failed: busy (another program
-// held the file past the wait), read-only, or failed.
+// held the file past the wait), damaged, read-only, or failed.
 int StoreFailure(StoreResult result, CardStore& store, const std::string& file, const std::string& what,
                  Output& err);
 

@@ -104,30 +104,7 @@ std::string FieldText(std::string_view cp437) {
   return out;
 }
 
-std::string ShownText(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t start = i;
-    const auto u = DecodeUtf8(utf8, i);
-    char escape[8];
-    if (!u) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(utf8[start]));
-      out += escape;
-    } else if (*u == '\n') {
-      out += "\\n";
-    } else if (*u == '\r') {
-      out += "\\r";
-    } else if (*u == '\t') {
-      out += "\\t";
-    } else if (*u < 0x20 || *u == 0x7F || (*u >= 0x80 && *u < 0xA0)) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(*u));
-      out += escape;
-    } else {
-      out.append(utf8.substr(start, i - start));
-    }
-  }
-  return out;
-}
+std::string ShownText(std::string_view utf8) { return EscapeControls(utf8); }
 
 int FieldByName(std::string_view name) {
   for (std::size_t i = 0; i < kCardFields.size(); ++i) {

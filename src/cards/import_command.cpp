@@ -15,6 +15,7 @@
 #include "cards/commands.h"
 #include "cards/line_reader.h"
 #include "platform/table_store.h"
+#include "platform/types.h"
 
 namespace corvane {
 
@@ -71,7 +72,7 @@ class Import {
       return kExitInput;
     }
     if (const std::string summary = source->NotKeptSummary(); !summary.empty())
-      io_.err.Write(name_ + ": not kept, as no field of a card holds them: " + summary + "\n");
+      io_.err.Write(EscapeControls(name_ + ": not kept, as no field of a card holds them: " + summary) + "\n");
     if (options_.dryRun) {
       if (!shown.Finish()) {
         Say(io_.err, "the cards could not all be written to standard output");
@@ -126,7 +127,7 @@ class Import {
   }
 
   void Warn(int line, const std::string& text) {
-    io_.err.Write(name_ + ":" + std::to_string(line) + ": " + text + "\n");
+    io_.err.Write(EscapeControls(name_ + ":" + std::to_string(line) + ": " + text) + "\n");
     io_.err.MaybeFlush();
   }
 

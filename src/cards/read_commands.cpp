@@ -1,5 +1,7 @@
-// The subcommands that only read the card file: export, find and dups. Each walks one index with
-// one statement from its first card to its last, so a million cards go out in constant memory.
+// The subcommands that read the card file: export, find, dups and check, and delete, which reads
+// before it removes. Each walk goes over one index with one statement from its first card to its
+// last, so a million cards go out in constant memory. None of the reads changes a byte of the file
+// (OpenCards makes nothing); a walk that meets damage stops there and says so with its status.
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -50,7 +52,7 @@ int WalkSelection(CardStore& store, const Selection& selection, Output& err,
     visit(id, card);
     return true;
   });
-  if (r != StoreResult::Ok) return StoreFailure(r, store, selection.file, "the cards could not be read", err);
+  if (r != StoreResult::Ok) return StoreFailure(r, store, selection.file, "the cards could not all be read", err);
   return kExitOk;
 }
 
@@ -65,7 +67,7 @@ int RunExport(const ExportOptions& options, CardsIo& io) {
     writer.Write(card);
     return io.out.Ok();
   });
-  if (r != StoreResult::Ok) return StoreFailure(r, store, options.file, "the cards could not be read", io.err);
+  if (r != StoreResult::Ok) return StoreFailure(r, store, options.file, "the cards could not all be read", io.err);
   return Finished(writer, io.err);
 }
 
@@ -177,7 +179,7 @@ int RunDups(const std::string& file, CardsIo& io) {
     run.push_back(card);
     return io.out.Ok();
   });
-  if (r != StoreResult::Ok) return StoreFailure(r, store, file, "the cards could not be read", io.err);
+  if (r != StoreResult::Ok) return StoreFailure(r, store, file, "the cards could not all be read", io.err);
   endRun();
   if (int status = Finished(writer, io.err)) return status;
   if (groups == 0) {
@@ -187,6 +189,32 @@ int RunDups(const std::string& file, CardsIo& io) {
   Say(io.err, std::to_string(groups) + (groups == 1 ? " group of " : " groups of ") + std::to_string(cards) +
                   " cards that share last name, first name and a telephone number");
   return kExitOk;
+}
+
+int RunCheck(const std::string& file, CardsIo& io) {
+  constexpr int kMostComplaints = 100;
+  TableStore table;
+  CardStore store(table);
+  if (int status = OpenCards(store, file, false, io.err)) return status;
+  std::vector<std::string> complaints;
+  const TableResult r = table.CheckWhole(complaints, kMostComplaints);
+  // What the engine says quotes names from the file: shown escaped, as every message is.
+  for (const std::string& complaint : complaints) io.out.Write(EscapeControls(file + ": " + complaint) + "\n");
+  if (r == TableResult::Ok) io.out.Write(EscapeControls(file + ": no damage found") + "\n");
+  if (!io.out.Flush()) {
+    Say(io.err, "the report could not all be written to standard output");
+    return kExitOutput;
+  }
+  if (r == TableResult::Ok) return kExitOk;
+  if (r == TableResult::Damaged) {
+    const std::string found = complaints.size() >= static_cast<std::size_t>(kMostComplaints)
+                                  ? "at least " + std::to_string(complaints.size()) + " problems"
+                                  : std::to_string(complaints.size()) + (complaints.size() == 1 ? " problem" : " problems");
+    Say(io.err, file + " is damaged (" + found + " found): keep a copy of it and put back your last backup of " + file);
+    return kExitDamaged;
+  }
+  return StoreFailure(r == TableResult::Busy ? StoreResult::Busy : StoreResult::Failed, store, file,
+                      "the check could not be made", io.err);
 }
 
 }  // namespace corvane

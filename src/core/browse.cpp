@@ -30,7 +30,8 @@ void Browse(Run& run) {
   if (!ShowAndAsk(run, run.CardBuffer)) return;
   for (;;) {
     store.MoveNext();
-    if (store.AtEnd() || store.Retrieve(run.CardBuffer) != StoreResult::Ok) return;
+    // A step that met damage does not move: the browse ends there, and the main screen says why.
+    if (store.AtEnd() || store.Damaged() || store.Retrieve(run.CardBuffer) != StoreResult::Ok) return;
     if (!ShowAndAsk(run, run.CardBuffer)) return;
   }
 }

@@ -76,6 +76,9 @@ std::string NotWrittenText(StoreResult result, FormMode mode) {
       return "The card was NOT saved: it is no longer in the card file. Press any key.";
     case StoreResult::Busy:
       return "The card was NOT saved: another program is writing the card file. " + again + " Press any key.";
+    case StoreResult::Damaged:
+      return "The card was NOT saved: the card file is damaged, and nothing more is written to it. Keep a copy "
+             "of Listings.dat and put back your last backup of it. Press any key.";
     default:
       return "The card was NOT saved: the card file could not be written (the disk may be full). " + again +
              " Press any key.";
@@ -99,9 +102,21 @@ void ShowUnsavedCard(Console& console, const CardRecord& card) {
   console.Locate(row, col, false);
 }
 
+// A damaged card file takes no card: the user is told before typing one, not after.
+bool RefusedAsDamaged(Run& run, int row) {
+  if (!run.store.Damaged()) return false;
+  run.pc.console.Locate(row, 1, false);
+  MsgBoxUntilKey(run.sv,
+                 "No card can be saved: the card file is damaged, and nothing more is written to it. Keep a copy "
+                 "of Listings.dat and put back your last backup of it. Press any key.",
+                 kNoticeWidth, run.sv.colourScheme);
+  return true;
+}
+
 }  // namespace
 
 void CreateCard(Run& run) {
+  if (RefusedAsDamaged(run, kEditBoxRow)) return;
   Console& console = run.pc.console;
   const bool offered = run.unsaved.created.has_value();
   if (offered) {
@@ -120,6 +135,7 @@ void CreateCard(Run& run) {
 
 void EditCard(Run& run) {
   Console& console = run.pc.console;
+  if (RefusedAsDamaged(run, kEditBoxRow)) return;
   if (run.store.Retrieve(run.CardBuffer) != StoreResult::Ok) {
     // Editing the card left in the buffer would write nothing and still say "File Updated".
     console.Locate(kEditBoxRow, 1, false);

@@ -105,7 +105,8 @@ void LookUp(Run& run, int item) {
       break;
     }
     store.MoveNext();
-    onCard = !store.AtEnd() && store.Retrieve(run.CardBuffer) == StoreResult::Ok;
+    // A step that met damage does not move: the look-up ends there, and the main screen says why.
+    onCard = !store.AtEnd() && !store.Damaged() && store.Retrieve(run.CardBuffer) == StoreResult::Ok;
   }
   if (!endedByEsc) {
     store.MovePrevious();

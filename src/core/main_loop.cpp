@@ -11,6 +11,7 @@
 #include "core/run.h"
 #include "editor/memo_pad.h"
 #include "reports/mailing_labels.h"
+#include "widgets/msg_box.h"
 
 namespace corvane {
 
@@ -20,6 +21,12 @@ constexpr int kShadeAttr = 0x1B;  // light cyan on blue
 constexpr char kLightShade = '\xB0';
 constexpr int kMainFrameStyle = 3;    // double horizontal, single vertical lines
 constexpr int kMainCountColumn = 22;  // the menu writes the same line at 23
+
+constexpr int kDamagedNoticeWidth = 60;
+constexpr const char* kDamagedNotice =
+    "The card file Listings.dat is damaged. Cards past the damage cannot be shown, and nothing more "
+    "will be written to the file. Quit, keep a copy of Listings.dat and put back your last backup of "
+    "it; corvane-cards check says what is damaged. Press any key.";
 
 // What the loop keeps for the whole run.
 struct MainMenu {
@@ -41,6 +48,15 @@ void ResetMouse(Devices& devices) {
   devices.MouseReset(status);
   if (status != 0) devices.MouseMoveTo(5, 5);  // inside the top-left cell
   devices.MouseShow();
+}
+
+// A card file found damaged (by a look-up, a browse, a label run, a save, the count) is told on the
+// next main screen, once a run: the command that met the damage has just ended there.
+void TellDamage(Run& run) {
+  if (!run.store.Damaged() || run.damageTold) return;
+  run.damageTold = true;
+  run.pc.console.Locate(8, 1, false);
+  MsgBoxUntilKey(run.sv, kDamagedNotice, kDamagedNoticeWidth, run.sv.colourScheme);
 }
 
 void DrawStatus(Run& run) {
@@ -80,6 +96,7 @@ bool Pass(Run& run, MainMenu& main, HotKeys& hotKeys) {
   DrawMainScreen(run);
   ResetMouse(run.sv.devices);
   DrawStatus(run);
+  TellDamage(run);
   const MenuChoice choice = PullDownMenu(
       run.sv, main.menu, [&run] { WriteMenuStatus(run.sv, run.store.CardCount()); }, main.tables.MenuText,
       main.tables.MenuKeys, 0, 0);

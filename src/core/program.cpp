@@ -68,7 +68,7 @@ std::optional<int> HandleInfoArguments(int argc, char** argv) {
       return 0;
     }
     if (arg.starts_with('-')) {
-      std::fprintf(stderr, "corvane: unknown option %s (see corvane --help)\n", argv[i]);
+      std::fprintf(stderr, "corvane: unknown option %s (see corvane --help)\n", EscapeControls(arg).c_str());
       return kUsageError;
     }
   }
@@ -92,7 +92,8 @@ ProgramResult RunProgram(Pc& pc, const std::string& commandLine) {
   // the next key literally (Keyboard::NextKeyLiteral) and so can type it.
   pc.keyboard.SuspendOnCtrlZ(true);
   std::string error;
-  if (Startup(run, &error) != StoreResult::Ok) return {1, "corvane: " + error};
+  // The reason may quote the file's own names (a table, a view): escaped, it cannot drive the terminal.
+  if (Startup(run, &error) != StoreResult::Ok) return {1, "corvane: " + EscapeControls(error)};
   const int status = MainLoop(run);
   run.store.CloseStore();
   // The quit screen goes with the terminal's own screen when it is given back: say it once more.

@@ -37,6 +37,7 @@ struct Run {
   UnsavedCards unsaved;
   CalendarState calendar;
   MemoPadState memoPad;
+  bool damageTold = false;  // the user has been told that the card file is damaged
 };
 
 }  // namespace corvane

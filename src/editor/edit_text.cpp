@@ -1,20 +1,22 @@
-// The editor's call protocol, its line array and its key commands.
+// The editor's call protocol and its key commands.
 //
 // A step carries out one key, then looks at the keyboard and the mouse once and hands the next key
 // back. Keys are key texts: one character (typed, or a control command), or character 0 and a scan
-// code (an extended key). Every command keeps lineCount up to date and sets the redraw flag when more
-// than the cursor's line changed; the window operations (edit_window.cpp) draw what changed.
+// code (an extended key). The commands change the text only through the line array's operations,
+// which keep lineCount and the string-space account, and set the redraw flag when more than the
+// cursor's line changed; the window operations (edit_window.cpp) draw what changed.
 //
 // Nothing typed goes without a word: a character, join or split that the line limit, the last line
-// or the string space refuses leaves the text as it was and rings the bell.
+// or the string space refuses leaves the text as it was and rings the bell, and so does word wrap
+// that runs out of lines.
 #include "editor/edit_text.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "editor/edit_session.h"
 #include "platform/pc.h"
 #include "services/services.h"
+#include "services/text_helpers.h"
 
 namespace corvane {
 
@@ -22,7 +24,6 @@ namespace {
 
 constexpr int kMaxTypedLength = 256;  // typing makes a line at most this long
 constexpr int kMaxColumn = 255;       // Right stops here
-constexpr char kParagraphMark = 20;
 constexpr long long kLowMemoryBytes = 1280;
 // Typing keeps this much of the string space free: a reflow may add a blank or two per line.
 constexpr long long kReflowReserve = 512;
@@ -39,20 +40,6 @@ std::string RightTrimmed(std::string s) {
 
 }  // namespace
 
-// --- the line array ------------------------------------------------------------------------------
-
-LineArray::LineArray(int ub, std::size_t stringSpace)
-    : lines_(static_cast<std::size_t>(std::max(ub, 0)) + 1), space_(stringSpace) {}
-
-std::size_t LineArray::Used() const {
-  return std::accumulate(lines_.begin(), lines_.end(), std::size_t{0},
-                         [](std::size_t sum, const std::string& s) { return sum + s.size() + kDescriptorBytes; });
-}
-
-void LineArray::Clear() {
-  for (std::string& s : lines_) s.clear();
-}
-
 // --- the call ------------------------------------------------------------------------------------
 
 void EditText(Services& sv, Editor& editor, LineArray& lines, std::string& key, int& action, EditState& state) {
@@ -66,58 +53,60 @@ void EditText(Services& sv, Editor& editor, LineArray& lines, std::string& key, 
 }
 
 void EditSession::Open(std::string& key) {
-  st_.status = 0;
+  w_.status = 0;
   SetUpWindow();
-  st_.tabWidth = static_cast<std::int16_t>(std::max<int>(st_.tabWidth, 1));
-  ed_.insert = st_.insertMode > 0 ? 1 : -1;  // 0 means insert
+  w_.tabWidth = std::max(w_.tabWidth, 1);
+  ed_.insert = w_.insertMode > 0 ? 1 : -1;  // 0 means insert
   ed_.literal = false;
   ed_.trim = false;
   // A record kept from an earlier use may point anywhere: the window must stay inside the array.
-  st_.firstCol = static_cast<std::int16_t>(std::max<int>(st_.firstCol, 1));
-  st_.curCol = static_cast<std::int16_t>(std::max<int>(st_.curCol, 1));
-  st_.topLine = static_cast<std::int16_t>(std::clamp<int>(st_.topLine, 1, std::max(UB() - st_.rows + 1, 1)));
-  st_.curLine = static_cast<std::int16_t>(std::clamp<int>(st_.curLine, 1, std::max(UB(), 1)));
+  w_.firstCol = std::max(w_.firstCol, 1);
+  w_.curCol = std::max(w_.curCol, 1);
+  w_.topLine = std::clamp(w_.topLine, 1, std::max(UB() - w_.rows + 1, 1));
+  w_.curLine = std::clamp(w_.curLine, 1, std::max(UB(), 1));
   KeepCursorVisible();
-  st_.lineCount = static_cast<std::int16_t>(LastUsedLine(lines_.All(), UB()));
-  if (st_.wrapMargin != 0) {
-    st_.wrapMargin = static_cast<std::int16_t>(std::clamp<int>(st_.wrapMargin, 10, 255));
-    ed_.margin = st_.wrapMargin;
+  lines_.RecountLines();
+  if (w_.wrapMargin != 0) {
+    w_.wrapMargin = std::clamp(w_.wrapMargin, 10, 255);
+    ed_.margin = w_.wrapMargin;
     ed_.paragraphMark.assign(1, kParagraphMark);
-    FormatAll();
+    Wrap().FormatAll();
   } else {
     ed_.margin = 0;
     ed_.paragraphMark.clear();
   }
-  ed_.view.assign(static_cast<std::size_t>(st_.cols), ' ');
+  ed_.view.assign(static_cast<std::size_t>(w_.cols), ' ');
   ed_.redraw = true;
-  st_.curLine = static_cast<std::int16_t>(std::min(st_.curLine, static_cast<std::int16_t>(st_.topLine + st_.rows - 1)));
-  st_.curCol = static_cast<std::int16_t>(std::min(st_.curCol, static_cast<std::int16_t>(Right())));
+  w_.curLine = std::min(w_.curLine, w_.topLine + w_.rows - 1);
+  w_.curCol = std::min(w_.curCol, Right());
   SetCursorShape();
   // The key handed in, the window drawn and the cursor placed, as a step does, without the poll.
   Act(key);
   key.clear();
-  st_.insertMode = static_cast<std::int16_t>(ed_.insert);
+  w_.insertMode = ed_.insert;
 }
 
 // What every step does with the key it is given: carried out, the memory checked after a typed
-// character, the mouse's press acted on, the line left trimmed, the window redrawn if it must be.
+// character, the mouse's press acted on, the record kept to its 16-bit range, the line left
+// trimmed, the window redrawn if it must be.
 void EditSession::Act(std::string& key) {
-  st_.unhandled = 0;
-  ed_.startLine = st_.curLine;
+  w_.unhandled = 0;
+  ed_.startLine = w_.curLine;
   PlaceCursor();
   CarryOut(key);
   if (key.size() == 1) MemoryCheck();
   PlaceByMouse();
+  if (FitRecord(w_)) ed_.redraw = true;
   TrimStartLine();
   if (ed_.redraw) FullRedraw();
   PlaceCursor();
 }
 
 void EditSession::Step(std::string& key) {
-  st_.status = 0;
+  w_.status = 0;
   Act(key);
   Poll(key);
-  st_.insertMode = static_cast<std::int16_t>(ed_.insert);
+  w_.insertMode = ed_.insert;
 }
 
 void EditSession::Close() { RestoreWindow(); }
@@ -131,15 +120,15 @@ void EditSession::CarryOut(const std::string& key) {
 }
 
 void EditSession::TrimStartLine() {
-  if (st_.curLine == ed_.startLine || !ed_.trim) return;
-  if (ed_.startLine >= 1 && ed_.startLine <= UB()) Line(ed_.startLine) = RightTrimmed(Line(ed_.startLine));
+  if (w_.curLine == ed_.startLine || !ed_.trim) return;
+  lines_.TrimRight(ed_.startLine);
   ed_.trim = false;
 }
 
 void EditSession::MemoryCheck() {
   if (lines_.Free() >= kLowMemoryBytes) return;
   sv_.pc.console.Bell();
-  st_.status = 1;
+  w_.status = 1;
 }
 
 bool EditSession::Room(long long n) {
@@ -150,41 +139,8 @@ bool EditSession::Room(long long n) {
 
 void EditSession::Refuse() { sv_.pc.console.Bell(); }
 
-// --- buffer operations ---------------------------------------------------------------------------
-
-int EditSession::JoinGap(std::string_view text) {
-  if (text.empty()) return 0;
-  const char last = text.back();
-  if (last == '.' || last == '!' || last == '?') return 2;
-  return last == ' ' ? 0 : 1;
-}
-
-bool EditSession::AddLine(int i, std::string text) {
-  if (i < 1 || i > UB()) return false;
-  if (st_.lineCount >= i) {
-    if (st_.lineCount >= UB() && !Line(UB()).empty()) return false;
-    st_.lineCount = static_cast<std::int16_t>(std::min(st_.lineCount + 1, UB()));
-    // Lines i .. lineCount - 1 move down; the element that falls off the end (past the text, or an
-    // empty last line) is left in text and dropped. With no line to move, line i is simply set.
-    const int count = st_.lineCount - i;
-    if (count > 0) {
-      InsertLine(lines_.All(), i, text, count);
-    } else {
-      Line(i) = std::move(text);
-    }
-  } else {
-    st_.lineCount = static_cast<std::int16_t>(i);
-    Line(i) = std::move(text);
-  }
-  return true;
-}
-
-void EditSession::RemoveLine(int i) {
-  if (i < 1 || st_.lineCount < i) return;
-  const int count = st_.lineCount - i;
-  if (count > 0) corvane::DeleteLine(lines_.All(), i, count);
-  Line(st_.lineCount).clear();
-  st_.lineCount = static_cast<std::int16_t>(st_.lineCount - 1);
+void EditSession::Carry(int n) {
+  if (!Wrap().BreakLines(n)) Refuse();
 }
 
 // --- one-character keys --------------------------------------------------------------------------
@@ -206,14 +162,14 @@ void EditSession::OneCharKey(std::uint8_t c) {
       ed_.trim = true;
       break;
     case key::kCtrlY: DeleteLine(); break;
-    default: st_.unhandled = -1; break;
+    default: w_.unhandled = -1; break;
   }
 }
 
 void EditSession::Type(std::uint8_t c) {
   const int len = Len();
-  const int col = st_.curCol;
-  const bool lastLineFull = st_.curLine >= UB() && Insert() && WrapOn() && len >= ed_.margin;
+  const int col = w_.curCol;
+  const bool lastLineFull = w_.curLine >= UB() && Insert() && WrapOn() && len >= ed_.margin;
   const long long growth = col > len ? col - len : (Insert() ? 1 : 0);
   if (len >= kMaxTypedLength || col >= kMaxTypedLength || lastLineFull) {
     Refuse();
@@ -224,146 +180,134 @@ void EditSession::Type(std::uint8_t c) {
     ed_.literal = false;
     return;
   }
-  std::string& line = Current();
-  if (col > len) line.append(static_cast<std::size_t>(col - len), ' ');
-  st_.lineCount = static_cast<std::int16_t>(std::max<int>(st_.lineCount, st_.curLine));
-  const auto at = static_cast<std::size_t>(col - 1);
-  if (Insert() && col <= len) {
-    line.insert(at, 1, static_cast<char>(c));
-    ShowTyped();
-    if (WrapOn()) BreakLines(st_.curLine);
+  const bool inserted = Insert() && col <= len;
+  if (col > len) lines_.Extend(w_.curLine, col - 1);
+  if (inserted) {
+    lines_.Insert(w_.curLine, col, std::string(1, static_cast<char>(c)));
   } else {
-    line[at] = static_cast<char>(c);
-    ShowTyped();
-    if (WrapOn() && col > ed_.margin) BreakLines(st_.curLine);
+    lines_.Put(w_.curLine, col, static_cast<char>(c));
   }
-  st_.curCol = static_cast<std::int16_t>(st_.curCol + 1);
+  ShowTyped();
+  if (WrapOn() && (inserted || col > ed_.margin)) Carry(w_.curLine);
+  w_.curCol += 1;
   KeepCursorVisible();
-  st_.changed = -1;
+  w_.changed = -1;
   ed_.trim = true;
   ed_.literal = false;
 }
 
 void EditSession::Backspace() {
-  st_.changed = -1;
-  if (st_.curCol > 1) {
-    st_.curCol = static_cast<std::int16_t>(st_.curCol - 1);
-    std::string& line = Current();
+  w_.changed = -1;
+  if (w_.curCol > 1) {
+    w_.curCol -= 1;
     const int len = Len();
-    const auto at = static_cast<std::size_t>(st_.curCol - 1);
     if (Insert()) {
-      if (st_.curCol <= len) line.erase(at, 1);
-      if (WrapOn()) FillLines(st_.curLine);
-    } else if (st_.curCol == len) {
-      line.pop_back();
-    } else if (st_.curCol < len) {
-      line[at] = ' ';
+      if (w_.curCol <= len) lines_.Erase(w_.curLine, w_.curCol, 1);
+      if (WrapOn()) Wrap().FillLines(w_.curLine);
+    } else if (w_.curCol == len) {
+      lines_.Cut(w_.curLine, len - 1);
+    } else if (w_.curCol < len) {
+      lines_.Blank(w_.curLine, w_.curCol);
       ed_.trim = true;
     }
-    if (st_.curCol < st_.firstCol) {
-      st_.firstCol = static_cast<std::int16_t>(st_.firstCol - 1);
+    if (w_.curCol < w_.firstCol) {
+      w_.firstCol -= 1;
       ed_.redraw = true;
     } else {
-      ShowLine(st_.attr);
+      ShowLine(w_.attr);
     }
-  } else if (st_.curLine > 1) {
-    std::string& previous = Line(st_.curLine - 1);
-    const int gap = JoinGap(previous);
+  } else if (w_.curLine > 1) {
+    const int previous = w_.curLine - 1;
+    const int gap = JoinGap(lines_[previous]);
     if (!Room(gap)) return;
-    st_.curCol = static_cast<std::int16_t>(previous.size() + static_cast<std::size_t>(gap) + 1);
-    previous.append(static_cast<std::size_t>(gap), ' ');
-    previous += Current();
-    st_.firstCol = static_cast<std::int16_t>(std::max(st_.curCol - st_.cols + 1, static_cast<int>(st_.firstCol)));
-    // A line below the text is not counted, so RemoveLine leaves it: what it held has moved up.
-    if (st_.curLine <= st_.lineCount) {
-      RemoveLine(st_.curLine);
-    } else {
-      Current().clear();
-    }
-    st_.curLine = static_cast<std::int16_t>(st_.curLine - 1);
-    FollowUp();
+    w_.curCol = lines_.Length(previous) + gap + 1;
+    // A line below the text is not counted, so it is not removed: what it held has moved up.
+    lines_.JoinNext(previous, gap, false);
+    w_.firstCol = std::max(w_.curCol - w_.cols + 1, w_.firstCol);
+    w_.curLine -= 1;
+    Follow(Edge::Top);
     ed_.redraw = true;
-    if (WrapOn()) BreakLines(st_.curLine);
+    if (WrapOn()) Carry(w_.curLine);
   }
 }
 
 void EditSession::Enter() {
-  if (st_.curLine >= UB()) return;
-  std::string& line = Current();
+  if (w_.curLine >= UB()) return;
+  const std::string& line = Current();
   const int ind = LeadingBlanks(line) + 1;
   if (Insert()) {
-    const int indent = std::min<int>(ind, st_.curCol) - 1;
-    const auto at = std::min<std::size_t>(static_cast<std::size_t>(st_.curCol - 1), line.size());
-    std::string rest = RightTrimmed(line.substr(at));
-    std::string kept = RightTrimmed(line.substr(0, at));
-    const long long growth = static_cast<long long>(indent + rest.size() + kept.size()) - static_cast<long long>(line.size());
-    if (st_.lineCount < UB() && Room(growth)) {
-      AddLine(st_.curLine + 1, std::string(static_cast<std::size_t>(indent), ' ') + rest);
-      Current() = std::move(kept);
-      st_.changed = -1;
-    } else if (st_.lineCount >= UB()) {
+    const int indent = std::min(ind, w_.curCol) - 1;
+    const auto at = std::min<std::size_t>(static_cast<std::size_t>(w_.curCol - 1), line.size());
+    const std::size_t rest = RightTrimmed(line.substr(at)).size();
+    const std::size_t kept = RightTrimmed(line.substr(0, at)).size();
+    const long long growth = static_cast<long long>(static_cast<std::size_t>(indent) + rest + kept) -
+                             static_cast<long long>(line.size());
+    if (lines_.LineCount() < UB() && Room(growth)) {
+      lines_.Split(w_.curLine, w_.curCol, indent);
+      w_.changed = -1;
+    } else if (lines_.LineCount() >= UB()) {
       Refuse();  // no line left for the split: the text stays as it is
     }
   }
-  if (ind > 1 || !Current().empty()) st_.curCol = static_cast<std::int16_t>(ind);
-  st_.curLine = static_cast<std::int16_t>(st_.curLine + 1);
+  if (ind > 1 || !Current().empty()) w_.curCol = ind;
+  w_.curLine += 1;
   KeepCursorVisible();
   ed_.redraw = true;
 }
 
 void EditSession::Tab() {
-  const int width = st_.tabWidth;
-  int t = ((st_.curCol + width - 1) / width) * width + 1;
+  const int width = w_.tabWidth;
+  int t = ((w_.curCol + width - 1) / width) * width + 1;
   t = std::min(t, kMaxColumn - width);
   if (WrapOn() && t > ed_.margin) return;
-  if (Insert() && st_.curCol < Len() && t > st_.curCol) {
-    if (!Room(t - st_.curCol)) return;
-    Current().insert(static_cast<std::size_t>(st_.curCol - 1), static_cast<std::size_t>(t - st_.curCol), ' ');
-    if (WrapOn()) BreakLines(st_.curLine);
-    st_.changed = -1;
+  if (Insert() && w_.curCol < Len() && t > w_.curCol) {
+    if (!Room(t - w_.curCol)) return;
+    lines_.InsertBlanks(w_.curLine, w_.curCol, t - w_.curCol);
+    if (WrapOn()) Carry(w_.curLine);
+    w_.changed = -1;
   }
-  st_.curCol = static_cast<std::int16_t>(t);
-  if (st_.curCol > Right()) {
-    st_.firstCol = static_cast<std::int16_t>(st_.firstCol + width);
+  w_.curCol = t;
+  if (w_.curCol > Right()) {
+    w_.firstCol += width;
     ed_.redraw = true;
   } else {
-    ShowLine(st_.attr);
+    ShowLine(w_.attr);
   }
 }
 
 void EditSession::ShiftTab() {
-  const int width = st_.tabWidth;
-  const int t = st_.curCol >= 2 ? ((st_.curCol - 2) / width) * width + 1 : 1;
-  if (Insert() && st_.curCol <= Len()) {
-    Current().erase(static_cast<std::size_t>(t - 1), static_cast<std::size_t>(st_.curCol - t));
-    if (WrapOn()) FillLines(st_.curLine);
-    st_.changed = -1;
+  const int width = w_.tabWidth;
+  const int t = w_.curCol >= 2 ? ((w_.curCol - 2) / width) * width + 1 : 1;
+  if (Insert() && w_.curCol <= Len()) {
+    lines_.Erase(w_.curLine, t, w_.curCol - t);
+    if (WrapOn()) Wrap().FillLines(w_.curLine);
+    w_.changed = -1;
   }
-  st_.curCol = static_cast<std::int16_t>(t);
-  if (st_.curCol < st_.firstCol) {
-    st_.firstCol = st_.curCol;
+  w_.curCol = t;
+  if (w_.curCol < w_.firstCol) {
+    w_.firstCol = w_.curCol;
     ed_.redraw = true;
   } else {
-    ShowLine(st_.attr);
+    ShowLine(w_.attr);
   }
 }
 
 void EditSession::NewLine() {
-  if (!AddLine(st_.curLine, "")) {
+  if (!lines_.AddLine(w_.curLine, "")) {
     Refuse();  // the last line holds text that would be pushed off the array
     return;
   }
   ed_.redraw = true;
-  st_.changed = -1;
+  w_.changed = -1;
 }
 
 void EditSession::DeleteLine() {
-  if (st_.curLine > st_.lineCount) return;
+  if (w_.curLine > lines_.LineCount()) return;
   FlashLine();
-  RemoveLine(st_.curLine);
+  lines_.RemoveLine(w_.curLine);
   sv_.devices.WaitTicks(1);
   ed_.redraw = true;
-  st_.changed = -1;
+  w_.changed = -1;
 }
 
 // --- extended keys -------------------------------------------------------------------------------
@@ -378,12 +322,12 @@ void EditSession::ExtendedKey(std::uint8_t code) {
     case scan::kCtrlRight: WordRight(); break;
     case scan::kHome: Home(); break;
     case scan::kEnd: End(); break;
-    case scan::kCtrlHome: st_.curLine = st_.topLine; break;
-    case scan::kCtrlEnd: st_.curLine = static_cast<std::int16_t>(st_.topLine + st_.rows - 1); break;
+    case scan::kCtrlHome: w_.curLine = w_.topLine; break;
+    case scan::kCtrlEnd: w_.curLine = w_.topLine + w_.rows - 1; break;
     case scan::kPgUp: PageUp(); break;
     case scan::kPgDn: PageDown(); break;
     case scan::kCtrlPgUp:
-      st_.curLine = st_.topLine = st_.curCol = st_.firstCol = 1;
+      w_.curLine = w_.topLine = w_.curCol = w_.firstCol = 1;
       ed_.redraw = true;
       break;
     case scan::kCtrlPgDn: TextEnd(); break;
@@ -393,7 +337,7 @@ void EditSession::ExtendedKey(std::uint8_t code) {
       break;
     case scan::kDel: Del(); break;
     case scan::kShiftTab: ShiftTab(); break;
-    default: st_.unhandled = -1; break;
+    default: w_.unhandled = -1; break;
   }
 }
 
@@ -407,33 +351,33 @@ void EditSession::Arrow(std::uint8_t code) {
   }
   switch (code) {
     case scan::kUp:
-      st_.curLine = static_cast<std::int16_t>(st_.curLine - n);
-      FollowUp();
+      w_.curLine -= n;
+      Follow(Edge::Top);
       break;
     case scan::kDown:
-      st_.curLine = static_cast<std::int16_t>(st_.curLine + n);
-      FollowDown();
+      w_.curLine += n;
+      Follow(Edge::Bottom);
       break;
     case scan::kLeft:
-      if (st_.curCol > 1) {
-        st_.curCol = static_cast<std::int16_t>(st_.curCol - n);
-        FollowLeft();
-      } else if (WrapOn() && st_.curLine > 1) {
-        st_.curLine = static_cast<std::int16_t>(st_.curLine - 1);
-        st_.curCol = static_cast<std::int16_t>(ed_.margin);
-        st_.firstCol = static_cast<std::int16_t>(std::max(st_.curCol - st_.cols + 1, 1));
-        FollowUp();
+      if (w_.curCol > 1) {
+        w_.curCol -= n;
+        Follow(Edge::Left);
+      } else if (WrapOn() && w_.curLine > 1) {
+        w_.curLine -= 1;
+        w_.curCol = ed_.margin;
+        w_.firstCol = std::max(w_.curCol - w_.cols + 1, 1);
+        Follow(Edge::Top);
         ed_.redraw = true;
       }
       break;
     default:
-      if (st_.curCol >= kMaxTypedLength) break;
-      st_.curCol = static_cast<std::int16_t>(st_.curCol + n);
-      FollowRight();
-      if (WrapOn() && st_.curCol > ed_.margin) {
-        st_.curCol = st_.firstCol = 1;
-        st_.curLine = static_cast<std::int16_t>(st_.curLine + 1);
-        FollowDown();
+      if (w_.curCol >= kMaxTypedLength) break;
+      w_.curCol += n;
+      Follow(Edge::Right);
+      if (WrapOn() && w_.curCol > ed_.margin) {
+        w_.curCol = w_.firstCol = 1;
+        w_.curLine += 1;
+        Follow(Edge::Bottom);
         ed_.redraw = true;
       }
       break;
@@ -452,22 +396,22 @@ bool IsDelimiter(const std::string& line, int col) {
 
 void EditSession::WordLeft() {
   for (;;) {
-    if (st_.curCol == 1 && st_.curLine > 1) {
-      st_.curLine = static_cast<std::int16_t>(st_.curLine - 1);
-      st_.curCol = static_cast<std::int16_t>(std::max(Len(), 1));
+    if (w_.curCol == 1 && w_.curLine > 1) {
+      w_.curLine -= 1;
+      w_.curCol = std::max(Len(), 1);
     }
     bool inWord = false;
-    while (st_.curCol > 1) {
-      st_.curCol = static_cast<std::int16_t>(st_.curCol - 1);
-      const bool delimiter = IsDelimiter(Current(), st_.curCol);
+    while (w_.curCol > 1) {
+      w_.curCol -= 1;
+      const bool delimiter = IsDelimiter(Current(), w_.curCol);
       if (!inWord) {
         inWord = !delimiter;
       } else if (delimiter) {
-        st_.curCol = static_cast<std::int16_t>(st_.curCol + 1);
+        w_.curCol += 1;
         break;
       }
     }
-    if (!(IsDelimiter(Current(), st_.curCol) && st_.curLine > 1)) break;
+    if (!(IsDelimiter(Current(), w_.curCol) && w_.curLine > 1)) break;
   }
   KeepCursorVisible();
 }
@@ -476,9 +420,9 @@ void EditSession::WordRight() {
   for (;;) {
     bool inWord = true;
     bool found = false;
-    while (st_.curCol <= Len()) {
-      st_.curCol = static_cast<std::int16_t>(st_.curCol + 1);
-      const bool delimiter = IsDelimiter(Current(), st_.curCol);
+    while (w_.curCol <= Len()) {
+      w_.curCol += 1;
+      const bool delimiter = IsDelimiter(Current(), w_.curCol);
       if (inWord) {
         inWord = !delimiter;
       } else if (!delimiter) {
@@ -486,9 +430,9 @@ void EditSession::WordRight() {
         break;
       }
     }
-    if (found || st_.lineCount <= st_.curLine) break;
-    st_.curLine = static_cast<std::int16_t>(st_.curLine + 1);
-    st_.curCol = 1;
+    if (found || lines_.LineCount() <= w_.curLine) break;
+    w_.curLine += 1;
+    w_.curCol = 1;
     if (!IsDelimiter(Current(), 1)) break;
   }
   KeepCursorVisible();
@@ -496,81 +440,73 @@ void EditSession::WordRight() {
 
 void EditSession::Home() {
   int c = LeadingBlanks(Current()) + 1;
-  if (st_.curCol == c) c = 1;
-  st_.curCol = static_cast<std::int16_t>(c);
+  if (w_.curCol == c) c = 1;
+  w_.curCol = c;
   KeepCursorVisible();
 }
 
 void EditSession::End() {
-  st_.curCol = static_cast<std::int16_t>(Len() + JoinGap(Current()) + 1);
+  w_.curCol = Len() + JoinGap(Current()) + 1;
   KeepCursorVisible();
 }
 
 void EditSession::PageUp() {
-  if (st_.topLine <= 1) return;
-  const int d = st_.topLine - std::max(1, st_.topLine - st_.rows);
-  st_.topLine = static_cast<std::int16_t>(st_.topLine - d);
-  st_.curLine = static_cast<std::int16_t>(st_.curLine - d);
+  if (w_.topLine <= 1) return;
+  const int d = w_.topLine - std::max(1, w_.topLine - w_.rows);
+  w_.topLine -= d;
+  w_.curLine -= d;
   ed_.redraw = true;
 }
 
 // The last page is the array's, not the text's.
 void EditSession::PageDown() {
-  if (st_.topLine <= UB() - 2 * st_.rows) {
-    st_.topLine = static_cast<std::int16_t>(st_.topLine + st_.rows);
-    st_.curLine = static_cast<std::int16_t>(st_.curLine + st_.rows);
+  if (w_.topLine <= UB() - 2 * w_.rows) {
+    w_.topLine += w_.rows;
+    w_.curLine += w_.rows;
   } else {
-    st_.curLine = static_cast<std::int16_t>(UB() - st_.rows + 1 + (st_.curLine - st_.topLine));
-    st_.topLine = static_cast<std::int16_t>(UB() - st_.rows + 1);
+    w_.curLine = UB() - w_.rows + 1 + (w_.curLine - w_.topLine);
+    w_.topLine = UB() - w_.rows + 1;
   }
   ed_.redraw = true;
 }
 
 void EditSession::TextEnd() {
-  if (st_.topLine > UB() - st_.rows || st_.lineCount <= 0) return;
-  st_.curLine = st_.lineCount;
-  const int d = st_.curLine - st_.topLine;
-  if (d <= 0 || d >= st_.rows) {
-    st_.topLine = static_cast<std::int16_t>(std::max(st_.curLine - st_.rows + 1, 1));
+  if (w_.topLine > UB() - w_.rows || lines_.LineCount() <= 0) return;
+  w_.curLine = lines_.LineCount();
+  const int d = w_.curLine - w_.topLine;
+  if (d <= 0 || d >= w_.rows) {
+    w_.topLine = std::max(w_.curLine - w_.rows + 1, 1);
     ed_.redraw = true;
   }
-  st_.curCol = static_cast<std::int16_t>(Len() + 1);
-  if (st_.curCol < st_.firstCol) {
-    st_.firstCol = static_cast<std::int16_t>(std::max(1, st_.curCol - st_.cols + 1));
+  w_.curCol = Len() + 1;
+  if (w_.curCol < w_.firstCol) {
+    w_.firstCol = std::max(1, w_.curCol - w_.cols + 1);
     ed_.redraw = true;
-  } else if (st_.curCol > Right()) {
-    st_.firstCol = static_cast<std::int16_t>(st_.curCol - st_.cols + 1);
+  } else if (w_.curCol > Right()) {
+    w_.firstCol = w_.curCol - w_.cols + 1;
     ed_.redraw = true;
   }
 }
 
 void EditSession::Del() {
-  st_.changed = -1;
+  w_.changed = -1;
   ed_.trim = true;
-  std::string& line = Current();
   const int len = Len();
-  if (st_.curCol > len) {
-    const int padding = st_.curCol - 1 - len;
-    const bool joins = st_.curLine < UB();
-    const std::string next = joins ? Line(st_.curLine + 1).substr(static_cast<std::size_t>(LeadingBlanks(Line(st_.curLine + 1)))) : "";
-    const std::size_t droppedBlanks = joins ? Line(st_.curLine + 1).size() - next.size() : 0;
-    if (!Room(padding - static_cast<long long>(droppedBlanks))) return;
-    if (padding > 0) line.append(static_cast<std::size_t>(padding), ' ');
-    if (joins) {
-      line += next;
-      if (st_.curLine + 1 <= st_.lineCount) {
-        RemoveLine(st_.curLine + 1);
-      } else {
-        Line(st_.curLine + 1).clear();  // below the text: what it held has moved up
-      }
-    }
+  if (w_.curCol > len) {
+    const int padding = w_.curCol - 1 - len;
+    const bool joins = w_.curLine < UB();
+    const int droppedBlanks = joins ? LeadingBlanks(lines_[w_.curLine + 1]) : 0;
+    if (!Room(padding - droppedBlanks)) return;
+    lines_.Extend(w_.curLine, w_.curCol - 1);
+    // A line below the text is not counted, so it is not removed: what it held has moved up.
+    if (joins) lines_.JoinNext(w_.curLine, 0, true);
     ed_.redraw = true;
-    if (WrapOn()) BreakLines(st_.curLine);
+    if (WrapOn()) Carry(w_.curLine);
   } else {
-    line.erase(static_cast<std::size_t>(st_.curCol - 1), 1);
+    lines_.Erase(w_.curLine, w_.curCol, 1);
     ShowLine(-1);
   }
-  if (WrapOn()) FillLines(st_.curLine);
+  if (WrapOn()) Wrap().FillLines(w_.curLine);
 }
 
 }  // namespace corvane

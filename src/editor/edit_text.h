@@ -11,12 +11,11 @@
 // lines 1 to UB are. The editor never reads or writes past UB.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "editor/line_array.h"
 #include "platform/types.h"
 
 namespace corvane {
@@ -45,36 +44,6 @@ struct EditState {
   std::int16_t changed = 0;     // -1 once a command changed the text; never cleared by the editor
   std::int16_t lineCount = 0;   // the last line in use
   std::int16_t status = 0;      // 0, 1 string memory running low, 2 word wrap ran out of lines
-};
-
-// The line array: elements 0 to UB, drawing on one string space of a fixed size. Each element
-// costs its characters and a descriptor, whether it is empty or not; what is left of the space is
-// the free string memory the editor warns about and never goes beyond with what the user types.
-class LineArray {
- public:
-  static constexpr std::size_t kStringSpaceBytes = 65536;  // one 64 KiB segment
-  static constexpr std::size_t kDescriptorBytes = 4;       // length and address of each element
-
-  explicit LineArray(int ub, std::size_t stringSpace = kStringSpaceBytes);
-
-  int UB() const { return static_cast<int>(lines_.size()) - 1; }
-  std::string& operator[](int i) { return lines_[static_cast<std::size_t>(i)]; }
-  const std::string& operator[](int i) const { return lines_[static_cast<std::size_t>(i)]; }
-  // Elements 0 to UB, for the line helpers that swap elements.
-  std::span<std::string> All() { return lines_; }
-  std::span<const std::string> All() const { return lines_; }
-
-  std::size_t StringSpace() const { return space_; }
-  // Bytes of the string space in use: every element's characters and descriptor, counted afresh.
-  std::size_t Used() const;
-  // What is left; negative only if lines handed in already overflow the space.
-  long long Free() const { return static_cast<long long>(space_) - static_cast<long long>(Used()); }
-  // Every element empty again.
-  void Clear();
-
- private:
-  std::vector<std::string> lines_;
-  std::size_t space_;
 };
 
 // The editor-wide state that lives from call to call (one editor is open at a time). The caller

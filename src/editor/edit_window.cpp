@@ -18,6 +18,7 @@ namespace corvane {
 namespace {
 
 constexpr int kFlashAttr = 112;  // black on white
+constexpr int kMaxColumn = 255;  // the cursor goes no further right
 
 // The cursor's lowest scan line: the colour graphics adapter and the EGA in colour have 8-line cells.
 int CursorBottom(int displayType) {
@@ -41,12 +42,12 @@ void EditSession::SetUpWindow() {
   screen.GetVideoInfo(mode, page, pageBytes, rows, cols);
   ed_.screenRows = rows;
   ed_.cellHeight = MouseCellHeight(rows, sv_.devices.DosVersion());
-  st_.top = static_cast<std::int16_t>(sv_.pc.console.Row());
-  st_.left = static_cast<std::int16_t>(sv_.pc.console.Col());
-  const WindowSize size = FitWindow(st_.top, st_.left, st_.rows, st_.cols, rows);
+  w_.top = sv_.pc.console.Row();
+  w_.left = sv_.pc.console.Col();
+  const WindowSize size = FitWindow(w_.top, w_.left, w_.rows, w_.cols, rows);
   // The window always shows rows consecutive lines of the array.
-  st_.rows = static_cast<std::int16_t>(std::min(size.rows, std::max(UB(), 1)));
-  st_.cols = static_cast<std::int16_t>(size.cols);
+  w_.rows = std::min(size.rows, std::max(UB(), 1));
+  w_.cols = size.cols;
   ed_.savedScreen.assign(static_cast<std::size_t>(rows) * kColumns, 0);
   screen.SaveAreaActive(1, 1, rows, kColumns, ed_.savedScreen);
 }
@@ -67,22 +68,22 @@ void EditSession::SetCursorShape() {
 }
 
 void EditSession::PlaceCursor() {
-  sv_.pc.console.Locate(st_.top + st_.curLine - st_.topLine, st_.left + st_.curCol - st_.firstCol, true);
+  sv_.pc.console.Locate(w_.top + w_.curLine - w_.topLine, w_.left + w_.curCol - w_.firstCol, true);
 }
 
 void EditSession::KeepCursorVisible() {
-  if (st_.curCol >= st_.firstCol + st_.cols) {
-    st_.firstCol = static_cast<std::int16_t>(st_.curCol - st_.cols + 1);
+  if (w_.curCol >= w_.firstCol + w_.cols) {
+    w_.firstCol = w_.curCol - w_.cols + 1;
     ed_.redraw = true;
-  } else if (st_.curCol < st_.firstCol) {
-    st_.firstCol = static_cast<std::int16_t>(std::max(1, st_.curCol - st_.cols + 1));
+  } else if (w_.curCol < w_.firstCol) {
+    w_.firstCol = std::max(1, w_.curCol - w_.cols + 1);
     ed_.redraw = true;
   }
-  if (st_.curLine >= st_.topLine + st_.rows) {
-    st_.topLine = static_cast<std::int16_t>(st_.curLine - st_.rows + 1);
+  if (w_.curLine >= w_.topLine + w_.rows) {
+    w_.topLine = w_.curLine - w_.rows + 1;
     ed_.redraw = true;
-  } else if (st_.curLine < st_.topLine) {
-    st_.topLine = st_.curLine;
+  } else if (w_.curLine < w_.topLine) {
+    w_.topLine = w_.curLine;
     ed_.redraw = true;
   }
 }
@@ -93,111 +94,96 @@ std::string EditSession::Slice(int line, int first, int width) const {
   return text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width));
 }
 
-// A move past an edge by more rows or columns than the window has redraws all of it; only the rows
-// or columns inside the window are ever written.
-void EditSession::FollowUp() {
-  st_.curLine = static_cast<std::int16_t>(std::max<int>(st_.curLine, 1));
-  const int d = st_.topLine - st_.curLine;
+// The four edges share one shape: the cursor is limited (line 1 and UB, column 1 and 255), d is how
+// far it went past the window's edge, and the view moves by d. A move by more rows or columns than
+// the window has redraws all of it; only the rows or columns inside the window are ever written.
+// Lines that come in at the top are drawn in the window's colours, everything else that comes into
+// view with its characters only.
+void EditSession::Follow(Edge edge) {
+  const bool vertical = edge == Edge::Top || edge == Edge::Bottom;
+  const bool back = edge == Edge::Top || edge == Edge::Left;  // towards line 1 or column 1
+  int& cursor = vertical ? w_.curLine : w_.curCol;
+  int& first = vertical ? w_.topLine : w_.firstCol;
+  const int span = vertical ? w_.rows : w_.cols;
+  cursor = back ? std::max(cursor, 1) : std::min(cursor, vertical ? UB() : kMaxColumn);
+  const int d = back ? first - cursor : cursor - first - span + 1;
   if (d <= 0) return;
-  st_.topLine = static_cast<std::int16_t>(st_.topLine - d);
+  first += back ? -d : d;
+  const int shown = std::min(d, span);           // rows or columns that came into view
+  const int from = back ? 0 : span - shown;      // the first of them, counted from 0 in the window
+  const int bottom = w_.top + w_.rows - 1, right = w_.left + w_.cols - 1;
   sv_.devices.MouseHide();
-  sv_.screen.ScrollAreaDown(st_.top, st_.left, st_.top + st_.rows - 1, st_.left + st_.cols - 1, d, -1);
-  for (int i = std::min<int>(d, st_.rows); i >= 1; --i) {
-    sv_.screen.PrintAt(Slice(st_.topLine + i - 1, st_.firstCol, st_.cols), st_.top + i - 1, st_.left, st_.attr);
+  switch (edge) {
+    case Edge::Top: sv_.screen.ScrollAreaDown(w_.top, w_.left, bottom, right, d, -1); break;
+    case Edge::Bottom: sv_.screen.ScrollAreaUp(w_.top, w_.left, bottom, right, d, -1); break;
+    case Edge::Left: sv_.screen.ScrollAreaRight(w_.top, w_.left, bottom, right, d, -1); break;
+    case Edge::Right: sv_.screen.ScrollAreaLeft(w_.top, w_.left, bottom, right, d, -1); break;
   }
-  sv_.devices.MouseShow();
-}
-
-void EditSession::FollowDown() {
-  st_.curLine = static_cast<std::int16_t>(std::min(static_cast<int>(st_.curLine), UB()));
-  const int d = st_.curLine - st_.topLine - st_.rows + 1;
-  if (d <= 0) return;
-  st_.topLine = static_cast<std::int16_t>(st_.topLine + d);
-  sv_.devices.MouseHide();
-  sv_.screen.ScrollAreaUp(st_.top, st_.left, st_.top + st_.rows - 1, st_.left + st_.cols - 1, d, -1);
-  for (int i = 1; i <= std::min<int>(d, st_.rows); ++i) {
-    sv_.screen.PrintAt(Slice(st_.curLine - i + 1, st_.firstCol, st_.cols), st_.top + st_.rows - i, st_.left, -1);
+  if (vertical) {
+    for (int r = from; r < from + shown; ++r) {
+      sv_.screen.PrintAt(Slice(w_.topLine + r, w_.firstCol, w_.cols), w_.top + r, w_.left, back ? w_.attr : -1);
+    }
+  } else {
+    sv_.pc.console.Locate(w_.top, w_.left + from);
+    sv_.screen.PrintLines(lines_.All().subspan(static_cast<std::size_t>(w_.topLine)), w_.rows, w_.firstCol + from,
+                          shown, -1);
   }
-  sv_.devices.MouseShow();
-}
-
-void EditSession::FollowLeft() {
-  st_.curCol = static_cast<std::int16_t>(std::max<int>(st_.curCol, 1));
-  const int d = st_.firstCol - st_.curCol;
-  if (d <= 0) return;
-  st_.firstCol = static_cast<std::int16_t>(st_.firstCol - d);
-  const int width = std::min<int>(d, st_.cols);
-  sv_.devices.MouseHide();
-  sv_.screen.ScrollAreaRight(st_.top, st_.left, st_.top + st_.rows - 1, st_.left + st_.cols - 1, d, -1);
-  sv_.pc.console.Locate(st_.top, st_.left);
-  sv_.screen.PrintLines(lines_.All().subspan(static_cast<std::size_t>(st_.topLine)), st_.rows, st_.firstCol, width, -1);
-  sv_.devices.MouseShow();
-}
-
-void EditSession::FollowRight() {
-  st_.curCol = static_cast<std::int16_t>(std::min<int>(st_.curCol, 255));
-  const int d = st_.curCol - st_.firstCol - st_.cols + 1;
-  if (d <= 0) return;
-  st_.firstCol = static_cast<std::int16_t>(st_.firstCol + d);
-  const int width = std::min<int>(d, st_.cols);
-  sv_.devices.MouseHide();
-  sv_.screen.ScrollAreaLeft(st_.top, st_.left, st_.top + st_.rows - 1, st_.left + st_.cols - 1, d, -1);
-  sv_.pc.console.Locate(st_.top, st_.left + st_.cols - width);
-  sv_.screen.PrintLines(lines_.All().subspan(static_cast<std::size_t>(st_.topLine)), st_.rows,
-                        st_.firstCol + st_.cols - width, width, -1);
   sv_.devices.MouseShow();
 }
 
 void EditSession::ShowLine(int attr) {
-  ed_.view = Slice(st_.curLine, st_.firstCol, st_.cols);
-  ed_.view.resize(static_cast<std::size_t>(st_.cols), ' ');
-  sv_.pc.console.Locate(st_.top + st_.curLine - st_.topLine, st_.left);
+  ed_.view = Slice(w_.curLine, w_.firstCol, w_.cols);
+  ed_.view.resize(static_cast<std::size_t>(w_.cols), ' ');
+  sv_.pc.console.Locate(w_.top + w_.curLine - w_.topLine, w_.left);
   sv_.screen.PrintHereActive(ed_.view, attr);
 }
 
 // A typed character, at the cursor: in insert mode with the rest of the line up to the window's
 // right edge, in overwrite mode alone.
 void EditSession::ShowTyped() {
-  const int width = Insert() ? Right() - st_.curCol + 1 : 1;
-  sv_.screen.PrintHereActive(Slice(st_.curLine, st_.curCol, width), st_.attr);
+  const int width = Insert() ? Right() - w_.curCol + 1 : 1;
+  sv_.screen.PrintHereActive(Slice(w_.curLine, w_.curCol, width), w_.attr);
 }
 
 void EditSession::FullRedraw() {
-  sv_.pc.console.Locate(st_.top, st_.left, false);
+  sv_.pc.console.Locate(w_.top, w_.left, false);
   sv_.devices.MouseHide();
-  sv_.screen.PrintLines(lines_.All().subspan(static_cast<std::size_t>(st_.topLine)), st_.rows, st_.firstCol, st_.cols,
-                        st_.attr);
+  sv_.screen.PrintLines(lines_.All().subspan(static_cast<std::size_t>(w_.topLine)), w_.rows, w_.firstCol, w_.cols,
+                        w_.attr);
   sv_.devices.MouseShow();
   ed_.redraw = false;
 }
 
 void EditSession::FlashLine() {
-  const int row = st_.top + st_.curLine - st_.topLine;
-  sv_.screen.PaintArea(row, st_.left, row, st_.left + st_.cols - 1, kFlashAttr);
+  const int row = w_.top + w_.curLine - w_.topLine;
+  sv_.screen.PaintArea(row, w_.left, row, w_.left + w_.cols - 1, kFlashAttr);
 }
 
+// Nothing in the window changes but by a key or the mouse, so a poll that finds neither sleeps
+// until one comes.
 void EditSession::Poll(std::string& key) {
+  sv_.pc.IdleUntilInput();
   key = sv_.pc.keyboard.InKey();
   int status = 0, presses = 0, x = 0, y = 0, buttons = 0;
   sv_.devices.MouseButtonPresses(1, status, presses, x, y);
-  st_.mousePresses = static_cast<std::int16_t>(std::min(presses, 32767));
+  w_.mousePresses = std::min(presses, 32767);
   if (presses == 0) sv_.devices.MouseState(x, y, buttons);
   if (presses > 0 || buttons != 0) {
-    st_.mouseRow = static_cast<std::int16_t>(y / ed_.cellHeight + 1);
-    st_.mouseCol = static_cast<std::int16_t>(x / 8 + 1);
+    w_.mouseRow = y / ed_.cellHeight + 1;
+    w_.mouseCol = x / 8 + 1;
   }
 }
 
 // A left-button press inside the window puts the cursor on the pressed cell, even past the end of a
 // line or below the text. A press elsewhere (on a frame around the window) changes nothing.
 void EditSession::PlaceByMouse() {
-  if (st_.mousePresses == 0) return;
-  const bool inRows = st_.mouseRow >= st_.top && st_.mouseRow < st_.top + st_.rows;
-  const bool inCols = st_.mouseCol >= st_.left && st_.mouseCol < st_.left + st_.cols;
+  if (w_.mousePresses == 0) return;
+  const bool inRows = w_.mouseRow >= w_.top && w_.mouseRow < w_.top + w_.rows;
+  const bool inCols = w_.mouseCol >= w_.left && w_.mouseCol < w_.left + w_.cols;
   if (!inRows || !inCols) return;
-  st_.curLine = static_cast<std::int16_t>(st_.topLine + st_.mouseRow - st_.top);
-  st_.curCol = static_cast<std::int16_t>(st_.firstCol + st_.mouseCol - st_.left);
-  st_.mousePresses = 0;
+  w_.curLine = w_.topLine + w_.mouseRow - w_.top;
+  w_.curCol = w_.firstCol + w_.mouseCol - w_.left;
+  w_.mousePresses = 0;
 }
 
 }  // namespace corvane

@@ -4,16 +4,23 @@
 // the memo screen built and the text edited until Esc; the save dialogue; the screen given back.
 //
 // Nothing the user wrote is lost without a word. A file that cannot be read whole and shown as it is
-// (too many lines, too large, unreadable, not UTF-8, characters the screen lacks) is refused or
-// shown only after the user is told. A save replaces the memo on disk whole or not at all, and a
-// failed save says why and asks again. A memo abandoned by the help key is kept in a recovery memo
-// of its own, and the next use says where.
+// (too many lines, too large, more than the 200 lines once wrapped at the margin, unreadable, not
+// UTF-8, characters the screen lacks) is refused or shown only after the user is told. A save
+// replaces the memo on disk whole or not at all, and a failed save says why and asks again. A save
+// over a file this memo was not loaded from asks first, a read-only file is not replaced, and a name
+// the memo pad could not list and open again is refused. A memo abandoned by the help key is kept in
+// a recovery memo of its own, and the next use says where; so is one in hand when the terminal hangs
+// up or the program is told to end (SIGHUP, SIGTERM): the host holds those ends while the memo pad
+// runs and unwinds it from its next wait instead, and the next start of the memo pad, in this
+// folder, says where the memo went.
 #include "editor/memo_pad.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "editor/memo_file.h"
+#include "editor/word_wrap.h"
 #include "platform/pc.h"
 #include "services/services.h"
 #include "widgets/file_picker.h"
@@ -41,6 +48,9 @@ constexpr int kErrorSound = 1;
 constexpr char kEsc[] = "\x1b";
 constexpr char kAnyKey[] = "PRESS ANY KEY";
 constexpr int kAnyKeyColumn = 60;
+constexpr int kWrapMargin = 60;
+// Where the word about a memo kept as the program ended waits for the next start of the memo pad.
+constexpr char kKeptNote[] = ".corvane-memo-kept";
 
 // The window's colours: grey on blue on a colour display, grey on black on any other.
 int WindowAttr(int displayType) {
@@ -55,6 +65,26 @@ std::string Padded(std::string text, std::size_t width) {
 std::string WithoutTrailingBlanks(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+std::string WithoutBlanksAround(std::string s) {
+  s = WithoutTrailingBlanks(std::move(s));
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  return s;
+}
+
+// Why a save name is refused: one that would be saved in another folder or on another drive, or that
+// the memo pad could not list and open again. Empty when it will do.
+std::string NameProblem(const std::string& name) {
+  if (name.find_first_of("/\\") != std::string::npos) return "A MEMO NAME CANNOT HOLD / OR \\: IT IS SAVED IN THIS FOLDER.";
+  if (name.find(':') != std::string::npos) return "A MEMO NAME CANNOT HOLD :, WHICH NAMES A DRIVE: IT IS SAVED IN THIS FOLDER.";
+  if (name.find_first_of("*?") != std::string::npos) return "A MEMO NAME CANNOT HOLD * OR ?: THE MEMO-PAD COULD NOT OPEN IT AGAIN.";
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) {
+      return "A MEMO NAME CANNOT HOLD A CONTROL CHARACTER: THE MEMO-PAD COULD NOT OPEN IT.";
+    }
+  }
+  return "";
 }
 
 // A name cut before its first full stop and to eight characters.
@@ -85,13 +115,25 @@ struct SavedConsole {
 class MemoPadUse {
  public:
   MemoPadUse(Services& sv, MemoPadState& memo)
-      : sv_(sv), pc_(sv.pc), memo_(memo), lines_(kMemoLines), screen_(kPageCells),
+      : sv_(sv), pc_(sv.pc), memo_(memo), hold_(sv.pc.host()), lines_(kMemoLines), screen_(kPageCells),
         console_{pc_.console.Row(), pc_.console.Col(), pc_.video.CursorVisible(), pc_.video.CursorStart(),
                  pc_.video.CursorEnd(), pc_.console.Attr()},
         unwinding_(std::uncaught_exceptions()) {}
   // Left by the help key's unwinding (or any other) with an edited text not saved: it is kept.
   ~MemoPadUse() {
-    if (std::uncaught_exceptions() > unwinding_ && editing_ && memo_.record.changed != 0 && !saved_) KeepAbandonedText();
+    if (std::uncaught_exceptions() > unwinding_ && Unsaved()) KeepAbandonedText();
+  }
+  // The program is ending: an edited text not saved is kept, and the word about it waits on disk
+  // for the next start of the memo pad.
+  void KeepForNextRun() noexcept {
+    if (!Unsaved()) return;
+    KeepAbandonedText();
+    try {
+      const Dos::FileRead note = pc_.dos.ReadFile(kKeptNote, 1 << 16);
+      pc_.dos.ReplaceFile(kKeptNote, (note.status == Dos::FileRead::Status::Ok ? note.bytes : "") + memo_.notice + "\n");
+    } catch (...) {
+    }
+    kept_ = true;  // kept or not, the word is said: the unwinding does not try again
   }
   MemoPadUse(const MemoPadUse&) = delete;
   MemoPadUse& operator=(const MemoPadUse&) = delete;
@@ -100,10 +142,9 @@ class MemoPadUse {
     pc_.console.Color(15, 0);
     pc_.console.Locate(25, 5, false);
     sv_.screen.SaveAreaActive(1, 1, kRows, kColumns, screen_);
-    if (!memo_.notice.empty()) {
-      Notice({memo_.notice}, kAnyKey, kAnyKeyColumn);
-      pc_.keyboard.Read();
-      memo_.notice.clear();
+    if (const std::vector<std::string> notices = Notices(); !notices.empty()) {
+      Notice(notices, kAnyKey, kAnyKeyColumn);
+      AnswerKey();
     }
     std::string result, spec;
     PickFile(sv_, result, spec);
@@ -128,7 +169,9 @@ class MemoPadUse {
   std::string FileToLoad(const std::string& result, const std::string& spec) const {
     const std::string name = WithoutTrailingBlanks(result);
     if (name.empty()) return "";
-    const std::string path = result == spec ? name : FolderPart(spec) + name;
+    std::string path = result == spec ? name : FolderPart(spec) + name;
+    // A listed name is a name, never a drive: "a:b.pad" picked from the list is that file.
+    if (result != spec && path.size() >= 2 && path[1] == ':') path = "./" + path;
     return pc_.dos.ExistingSpelling(path);
   }
 
@@ -145,9 +188,12 @@ class MemoPadUse {
     MemoText text = ParseMemoFile(file.bytes);
     if (static_cast<int>(text.lines.size()) > kMemoLines) return TooLarge();
     for (int i = 1; i <= kMemoLines; ++i) {
-      lines_[i] = i <= static_cast<int>(text.lines.size()) ? std::move(text.lines[static_cast<std::size_t>(i - 1)]) : "";
+      lines_.Set(i, i <= static_cast<int>(text.lines.size()) ? std::move(text.lines[static_cast<std::size_t>(i - 1)]) : "");
     }
-    if (lines_.Free() < 0) return TooLarge();
+    // Wrapped at the margin, as the editor shows it, the text must still fit in the memo's lines:
+    // else its tail would be crammed into the last line, where it could not be edited.
+    if (lines_.Free() < 0 || !FitsWhenWrapped(lines_, kWrapMargin)) return TooLarge();
+    loaded_ = file.id;
     const std::string shown = AsciiUpper(BaseName(fileName_));
     if (text.notUtf8) {
       return Confirm({shown + " IS NOT UTF-8 TEXT: ITS BYTES ARE SHOWN AS PC CHARACTERS.",
@@ -166,9 +212,30 @@ class MemoPadUse {
     sv_.devices.PlaySound(kErrorSound);
     pc_.console.Locate(24, kAnyKeyColumn, false);
     pc_.console.Print(kAnyKey);
-    pc_.keyboard.Read();
+    AnswerKey();
     pc_.console.Cls();
     return false;
+  }
+
+  bool Unsaved() const { return editing_ && memo_.record.changed != 0 && !saved_ && !kept_; }
+
+  // Where abandoned memos were kept: this run's word, and those an earlier run left on disk as it
+  // ended. Each is said once.
+  std::vector<std::string> Notices() {
+    std::vector<std::string> notices;
+    if (!memo_.notice.empty()) notices.push_back(memo_.notice);
+    memo_.notice.clear();
+    if (pc_.dos.Kind(kKeptNote) != Dos::PathKind::Ordinary) return notices;
+    const Dos::FileRead note = pc_.dos.ReadFile(kKeptNote, 1 << 16);
+    if (note.status != Dos::FileRead::Status::Ok) return notices;
+    for (std::string_view rest = note.bytes; !rest.empty();) {
+      const auto end = rest.find('\n');
+      const std::string line = Utf8ToCp437(rest.substr(0, end));
+      if (!line.empty()) notices.push_back(line);
+      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    pc_.dos.RemoveFile(kKeptNote);
+    return notices;
   }
 
   // A message on a cleared screen, as the file-too-large one is shown.
@@ -184,12 +251,12 @@ class MemoPadUse {
   void Refusal(const std::vector<std::string>& text) {
     Notice(text, kAnyKey, kAnyKeyColumn);
     sv_.devices.PlaySound(kErrorSound);
-    pc_.keyboard.Read();
+    AnswerKey();
     pc_.console.Cls();
   }
   bool Confirm(const std::vector<std::string>& text) {
     Notice(text, "ESC - DO NOT EDIT   ANY OTHER KEY - EDIT", 40);
-    const bool edit = pc_.keyboard.Read().ch != 0x1B;
+    const bool edit = AnswerKey().ch != 0x1B;
     pc_.console.Cls();
     return edit;
   }
@@ -203,7 +270,7 @@ class MemoPadUse {
     EditState& r = memo_.record;
     r.rows = 14;
     r.cols = 70;
-    r.wrapMargin = 60;
+    r.wrapMargin = kWrapMargin;
     r.tabWidth = 4;
     r.attr = static_cast<std::int16_t>(WindowAttr(screen.DisplayType()));
     r.reserved = -1;
@@ -226,23 +293,28 @@ class MemoPadUse {
     } while (key != kEsc);
   }
 
-  // Asks for the name until the memo is saved or the user gives up with Esc.
+  // Asks for the name until the memo is saved or the user gives up with Esc. The prompt's row is
+  // drawn again whole before each question, so nothing of an earlier message stays on it.
   void SaveDialogue() {
     std::string name = ShortName(BaseName(fileName_));
+    std::vector<Cell> row(kColumns);
+    sv_.screen.SaveAreaActive(kRows, 1, kRows, kColumns, row);
     for (;;) {
+      sv_.screen.RestoreAreaActive(kRows, 1, kRows, kColumns, row);
       pc_.console.Color(15, 0);
       pc_.console.Locate(kRows, 1, false);
       pc_.console.Print(Padded(kSavePrompt, kSaveFieldColumn - 1));
       int exitCode = 0;
       TextInput(sv_, name, kSaveNameWidth, 0, 1, exitCode, kSaveFieldAttr);
       if (exitCode == 2) return;
-      name = WithoutTrailingBlanks(ShortName(name));
+      name = WithoutBlanksAround(ShortName(name));
       const std::string saveName = name.empty() || name == "*" ? kDefaultName : name;
-      if (saveName.find_first_of("/\\") != std::string::npos) {
-        SaveProblem("A MEMO NAME CANNOT HOLD / OR \\: IT IS SAVED IN THIS FOLDER.");
+      if (const std::string problem = NameProblem(saveName); !problem.empty()) {
+        SaveProblem(problem);
         continue;
       }
       const std::string file = pc_.dos.ExistingSpelling(saveName + kExtension);
+      if (!MayReplace(file)) continue;
       if (const std::string error = pc_.dos.ReplaceFile(file, FormatMemoFile(lines_)); !error.empty()) {
         SaveProblem("NOT SAVED: " + error + ". TRY ANOTHER NAME, OR ESC.");
         continue;
@@ -256,12 +328,41 @@ class MemoPadUse {
     }
   }
 
+  // A file of that name may be replaced: there is none, or it is the one this memo was loaded from,
+  // or the user says so. A read-only file is not replaced at all. The prompt's row and the cursor
+  // are as the name field left them when the save goes on.
+  bool MayReplace(const std::string& file) {
+    if (pc_.dos.Kind(file) != Dos::PathKind::Ordinary) return true;  // none, or one the save refuses
+    if (pc_.dos.ReadOnly(file)) {
+      SaveProblem("NOT SAVED: " + file + " IS READ-ONLY. TRY ANOTHER NAME, OR ESC.");
+      return false;
+    }
+    if (loaded_ && pc_.dos.Identity(file) == loaded_) return true;
+    std::vector<Cell> row(kColumns);
+    sv_.screen.SaveAreaActive(kRows, 1, kRows, kColumns, row);
+    const int cursorCol = pc_.console.Col();
+    pc_.console.Locate(kRows, 1, false);
+    pc_.console.Print(Padded(file + " ALREADY EXISTS. REPLACE IT (Y/N)?", kColumns - 1).substr(0, kColumns - 1));
+    const KeyStroke key = AnswerKey();
+    sv_.screen.RestoreAreaActive(kRows, 1, kRows, kColumns, row);
+    pc_.console.Locate(kRows, cursorCol, false);
+    return key.ch == 'y' || key.ch == 'Y';
+  }
+
   // On the prompt's row, until a key is pressed; then the prompt again.
   void SaveProblem(const std::string& text) {
     pc_.console.Locate(kRows, 1, false);
     pc_.console.Print(Padded(text, kColumns - 1).substr(0, kColumns - 1));
     sv_.devices.PlaySound(kErrorSound);
-    pc_.keyboard.Read();
+    AnswerKey();
+  }
+
+  // The key that answers a warning or a question now on the screen: keys typed before it showed
+  // were meant for something else and are dropped, so that none of them answers it unseen.
+  KeyStroke AnswerKey() {
+    pc_.Present();
+    pc_.keyboard.DropTypeahead();
+    return pc_.keyboard.Read();
   }
 
   void GiveScreenBack() {
@@ -286,6 +387,7 @@ class MemoPadUse {
         error = pc_.dos.CreateNewFile(file, bytes, existed);
         if (error.empty()) {
           memo_.notice = "YOUR UNSAVED MEMO WAS KEPT AS " + file;
+          kept_ = true;
           return;
         }
         if (!existed) break;
@@ -296,23 +398,43 @@ class MemoPadUse {
     }
   }
 
+  // Holds the ends asked for from outside while the memo pad runs.
+  class EndHold {
+   public:
+    explicit EndHold(Host& host) : host_(host) { host_.HoldEndRequests(true); }
+    ~EndHold() { host_.HoldEndRequests(false); }
+    EndHold(const EndHold&) = delete;
+    EndHold& operator=(const EndHold&) = delete;
+
+   private:
+    Host& host_;
+  };
+
   Services& sv_;
   Pc& pc_;
   MemoPadState& memo_;
+  EndHold hold_;
   LineArray lines_;
   std::vector<Cell> screen_;
   SavedConsole console_;
   int unwinding_;
   std::string fileName_;
+  std::optional<Dos::FileId> loaded_;  // the file the memo was loaded from
   bool editing_ = false;
   bool saved_ = false;
+  bool kept_ = false;  // in a recovery memo already
 };
 
 }  // namespace
 
 void MemoPad(Services& sv, MemoPadState& memo) {
   MemoPadUse use(sv, memo);
-  use.Run();
+  try {
+    use.Run();
+  } catch (const EndRequested&) {
+    use.KeepForNextRun();
+    throw;
+  }
 }
 
 }  // namespace corvane

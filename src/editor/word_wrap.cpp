@@ -1,102 +1,101 @@
-// Word wrap and reflow: the lines of a paragraph kept no longer than the margin m.
-//
-// There are no stored paragraph boundaries. A paragraph ends at an empty line, at a line that begins
-// with a blank (an indented line) and, for carrying text down, at a line that begins with the
-// paragraph mark (code 20). Carrying text down past the last line of the array, or into a new line
-// when the array's last line already holds text, is running out of lines: the step stops with
-// status 2 and every character stays where it was.
+// Word wrap and reflow: see word_wrap.h.
+#include "editor/word_wrap.h"
+
 #include <algorithm>
 
-#include "editor/edit_session.h"
 #include "services/text_helpers.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr std::int16_t kOutOfLines = 2;
-
-// 1-based position of the paragraph mark in a line, 0 when there is none (or word wrap is off).
-int MarkPosition(const std::string& line, const std::string& mark) {
-  if (mark.empty()) return 0;
-  const auto at = line.find(mark[0]);
+// 1-based position of the paragraph mark in a line, 0 when there is none.
+int MarkPosition(const std::string& line) {
+  const auto at = line.find(kParagraphMark);
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-void TrimRight(std::string& s) { s.erase(s.find_last_not_of(' ') + 1); }
-
 }  // namespace
 
-void EditSession::BreakLines(int n) {
-  const int m = ed_.margin;
-  const std::string& mark = ed_.paragraphMark;
+int JoinGap(std::string_view text) {
+  if (text.empty()) return 0;
+  const char last = text.back();
+  if (last == '.' || last == '!' || last == '?') return 2;
+  return last == ' ' ? 0 : 1;
+}
+
+int WordWrap::Gap(int line) const { return lines_.RunsOn(line) ? 0 : JoinGap(lines_[line]); }
+
+bool WordWrap::Fits(int line) const { return lines_.Length(line) <= m_ && MarkPosition(lines_[line]) == 0; }
+
+bool WordWrap::BreakLines(int n) {
   int cur = n;
-  int length = static_cast<int>(Line(cur).size());
-  int p = MarkPosition(Line(cur), mark);
+  int length = lines_.Length(cur);
+  int p = MarkPosition(lines_[cur]);
   bool outOfLines = false;
   int keptMark = 0;  // a mark of line cur that this pass did not take out
-  while (length > m || p > 0) {
-    std::string& line = Line(cur);
+  while (length > m_ || p > 0) {
     const int lengthBefore = length;
     int b = 0;
+    bool insideWord = false;
     keptMark = p;
-    if (p > 0 && p <= m + 1) {
-      line.erase(static_cast<std::size_t>(p - 1), 1);
+    if (p > 0 && p <= m_ + 1) {
+      lines_.Erase(cur, p, 1);
       b = p;
       keptMark = 0;
+      redraw_ = true;
     } else {
-      int s = FindBackward(m + 1, line, " ");
-      if (s == 0) s = m + 1;
+      const std::string& line = lines_[cur];
+      int s = FindBackward(m_ + 1, line, " ");
+      if (s == 0) {
+        s = m_ + 1;  // no blank to break at: the word is broken
+        insideWord = true;
+      }
       b = s + LeadingBlanks(std::string_view(line).substr(std::min(static_cast<std::size_t>(s - 1), line.size())));
     }
     if (lengthBefore >= b) {
-      if (cur + 1 > UB()) {
+      if (cur + 1 > lines_.UB()) {
         outOfLines = true;
         break;
       }
-      const std::string& below = Line(cur + 1);
-      const bool startsParagraph = below.empty() || (!mark.empty() && below[0] == mark[0]) || below[0] == ' ';
-      std::string carried = line.substr(std::min(static_cast<std::size_t>(b - 1), line.size()));
-      if (startsParagraph) {
-        if (!AddLine(cur + 1, std::move(carried))) {
-          outOfLines = true;
-          break;
-        }
-      } else {
-        const int gap = JoinGap(line);
-        Line(cur + 1) = carried + std::string(static_cast<std::size_t>(gap), ' ') + Line(cur + 1);
+      const std::string& below = lines_[cur + 1];
+      const bool startsParagraph = below.empty() || below[0] == kParagraphMark || below[0] == ' ';
+      if (!lines_.CarryDown(cur, b, Gap(cur), startsParagraph, insideWord)) {
+        outOfLines = true;
+        break;
       }
       ++cur;
-      if (cur - 1 == st_.curLine && st_.curCol >= b) {
-        st_.curCol = static_cast<std::int16_t>(st_.curCol - b + 1);
-        st_.firstCol = static_cast<std::int16_t>(((st_.curCol - 1) / st_.cols) * st_.cols + 1);
-        st_.curLine = static_cast<std::int16_t>(std::min(cur, UB()));
-        st_.topLine = static_cast<std::int16_t>(std::max(st_.topLine, static_cast<std::int16_t>(st_.curLine - st_.rows + 1)));
+      if (cur - 1 == w_.curLine && w_.curCol >= b) {
+        w_.curCol = w_.curCol - b + 1;
+        w_.firstCol = ((w_.curCol - 1) / w_.cols) * w_.cols + 1;
+        w_.curLine = std::min(cur, lines_.UB());
+        w_.topLine = std::max(w_.topLine, w_.curLine - w_.rows + 1);
       }
-      length = static_cast<int>(Line(cur).size());
-      std::string& cut = Line(cur - 1);
-      cut.resize(static_cast<std::size_t>(b - 1));
-      TrimRight(cut);
-      ed_.redraw = true;
+      length = lines_.Length(cur);
+      redraw_ = true;
     } else {
       // Only blanks lie past the margin: the line fits; go on with the next.
-      if (cur + 1 > UB()) {
+      if (cur + 1 > lines_.UB()) {
         outOfLines = true;
         break;
       }
       ++cur;
-      length = static_cast<int>(Line(cur).size());
+      length = lines_.Length(cur);
     }
-    p = MarkPosition(Line(cur), mark);
+    p = MarkPosition(lines_[cur]);
   }
-  if (!outOfLines) return;
-  st_.status = kOutOfLines;
+  if (!outOfLines) return true;
+  w_.status = kOutOfLines;
   // A mark left in the line that could not be carried is dropped: it would ask for the same split
   // again on every key.
-  if (keptMark > 0) Line(cur).erase(static_cast<std::size_t>(keptMark - 1), 1);
+  if (keptMark > 0) {
+    lines_.Erase(cur, keptMark, 1);
+    redraw_ = true;
+  }
+  return false;
 }
 
-int EditSession::FitLength(int cur, int room) const {
+int WordWrap::FitLength(int cur, int room) const {
   const std::string& next = lines_[cur + 1];
   const int n = static_cast<int>(next.size());
   if (room <= 0) return 0;
@@ -107,18 +106,18 @@ int EditSession::FitLength(int cur, int room) const {
   return b;
 }
 
-int EditSession::FillLines(int n) {
-  const int m = ed_.margin;
-  const std::string& mark = ed_.paragraphMark;
+int WordWrap::FillLines(int n) {
   int cur = n;
   for (;;) {
-    if (st_.lineCount <= cur || IsBlank(Line(cur)) != 0) return cur;
-    std::string& next = Line(cur + 1);
-    if (const int at = MarkPosition(next, mark); at > 0) next.erase(static_cast<std::size_t>(at - 1), 1);
+    if (lines_.LineCount() <= cur || IsBlank(lines_[cur]) != 0) return cur;
+    if (const int at = MarkPosition(lines_[cur + 1]); at > 0) {
+      lines_.Erase(cur + 1, at, 1);
+      redraw_ = true;
+    }
+    const std::string& next = lines_[cur + 1];
     if (!next.empty() && next[0] == ' ') return cur;
-    std::string& line = Line(cur);
-    const int gap = JoinGap(line);
-    const int room = m - static_cast<int>(line.size()) - gap + 1;
+    const int gap = Gap(cur);
+    const int room = m_ - lines_.Length(cur) - gap + 1;
     const int k = FitLength(cur, room);
     if (k == 0) {
       ++cur;
@@ -127,30 +126,42 @@ int EditSession::FillLines(int n) {
     // Into the line where the reflow starts only a single word is pulled up; into the lines after
     // it, as much as fits.
     if (cur == n && next.substr(0, static_cast<std::size_t>(k - 1)).find(' ') != std::string::npos) return cur;
-    line.append(static_cast<std::size_t>(gap), ' ');
-    line.append(next, 0, static_cast<std::size_t>(k));
-    next.erase(0, static_cast<std::size_t>(k));
-    next.erase(0, static_cast<std::size_t>(LeadingBlanks(next)));
-    ed_.redraw = true;
-    if (next.empty()) {
-      RemoveLine(cur + 1);
+    const bool removed = lines_.PullUp(cur, gap, k);
+    redraw_ = true;
+    if (removed) {
       --cur;
-      if (cur + 1 > st_.lineCount) return cur;
+      if (cur + 1 > lines_.LineCount()) return cur;
     }
     ++cur;
   }
 }
 
-void EditSession::FormatAll() {
+// A reflow that went on past its first line may leave a line behind it that is still too long (one
+// it could pull nothing into, for a start): the format goes on from the first such line, so that
+// every line of the text is broken.
+void WordWrap::FormatAll() {
   int n = 1;
-  while (st_.lineCount >= n) {
-    if (!Line(n).empty()) {
-      BreakLines(n);
-      n = FillLines(n) + 1;
-    } else {
+  while (lines_.LineCount() >= n) {
+    if (lines_[n].empty()) {
       ++n;
+      continue;
     }
+    BreakLines(n);
+    const int stop = FillLines(n);
+    int next = n + 1;
+    while (next <= stop && Fits(next)) ++next;
+    n = next;
   }
+}
+
+bool FitsWhenWrapped(LineArray text, int margin) {
+  text.RecountLines();
+  EditWork work;
+  work.rows = work.cols = 1;
+  work.firstCol = work.curCol = work.topLine = work.curLine = 1;
+  bool redraw = false;
+  WordWrap(text, work, std::clamp(margin, 10, 255), redraw).FormatAll();
+  return work.status != kOutOfLines;
 }
 
 }  // namespace corvane

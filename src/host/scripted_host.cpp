@@ -7,6 +7,8 @@
 // timeout. Asking for input with nothing left in the script ends the run with EndOfScript.
 #include "host/scripted_host.h"
 
+#include <unistd.h>
+
 #include "host/key_decoder.h"
 #include "host/printer_sink.h"
 #include "host/serial_line.h"
@@ -47,6 +49,11 @@ struct ScriptedHost::PrinterState {
   std::uint8_t failStatus = 0;
   int jobsBegun = 0;
   int jobsEnded = 0;
+  int jobsAbandoned = 0;
+  std::int64_t jobRunMs = 0;  // SetPrinterJobEnd
+  bool jobRefuse = false;
+  std::int64_t jobTakenAt = 0;  // when the last job ended is taken
+  bool jobAbandoned = false;
   std::unique_ptr<PrinterSink> sink;
 
   // The failure armed by FailPrinterAfter comes once its bytes have gone.
@@ -120,6 +127,13 @@ ScriptedHost& ScriptedHost::After(std::int64_t ms) {
 
 ScriptedHost& ScriptedHost::Check(CheckFn check) { return Push(std::move(check)); }
 
+ScriptedHost& ScriptedHost::EndRequest(int signal) {
+  return Push(CheckFn([this, signal](const Frame&) {
+    if (endHolds_ == 0) throw EndOfScript();
+    throw EndRequested{signal};
+  }));
+}
+
 // --- what the run left ----------------------------------------------------------------------------
 
 std::string ScriptedHost::Row(int row) const {
@@ -174,6 +188,17 @@ void ScriptedHost::FailPrinterAfter(int port, int bytes, std::uint8_t status) {
   lpt.failAfter = bytes < 0 ? 0 : bytes;
   lpt.failStatus = status;
   lpt.Settle();
+}
+
+void ScriptedHost::SetPrinterJobEnd(int port, std::int64_t runMs, bool refuse) {
+  PrinterState& lpt = Lpt(port);
+  lpt.jobRunMs = runMs;
+  lpt.jobRefuse = refuse;
+}
+
+int ScriptedHost::PrinterJobsAbandoned(int port) const {
+  const PrinterState* lpt = FindLpt(port);
+  return lpt != nullptr ? lpt->jobsAbandoned : 0;
 }
 
 void ScriptedHost::SetPrinterDestination(int port, std::string destination) {
@@ -312,6 +337,34 @@ void ScriptedHost::PrinterEndJob(int port) {
   PrinterState& lpt = Lpt(port);
   if (lpt.sink) lpt.sink->EndJob();
   ++lpt.jobsEnded;
+  lpt.jobTakenAt = now_ + lpt.jobRunMs;
+  lpt.jobAbandoned = false;
+}
+
+PrintJobState ScriptedHost::PrinterJobState(int port) {
+  PrinterState& lpt = Lpt(port);
+  if (lpt.sink) {
+    constexpr int kRealWaitMs = 10000;
+    PrintJobState state = lpt.sink->JobState();
+    for (int waited = 0; state == PrintJobState::Running && waited < kRealWaitMs; ++waited) {
+      ::usleep(1000);
+      state = lpt.sink->JobState();
+    }
+    return state;
+  }
+  if (lpt.jobAbandoned) return PrintJobState::Refused;
+  if (now_ < lpt.jobTakenAt) return PrintJobState::Running;
+  return lpt.jobRefuse && lpt.jobsEnded > 0 ? PrintJobState::Refused : PrintJobState::Done;
+}
+
+void ScriptedHost::PrinterAbandonJob(int port) {
+  PrinterState& lpt = Lpt(port);
+  ++lpt.jobsAbandoned;
+  if (lpt.sink) {
+    lpt.sink->AbandonJob();
+  } else if (now_ < lpt.jobTakenAt) {
+    lpt.jobAbandoned = true;
+  }
 }
 
 bool ScriptedHost::SerialOpen(int port, const SerialSettings& settings) {

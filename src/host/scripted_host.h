@@ -8,6 +8,11 @@
 // WaitEvent call) once it is due, with the frame as last presented. When the script is empty and
 // the system asks for input, WaitEvent throws EndOfScript: the test catches it and looks at what
 // the run left behind.
+//
+// Print jobs: a recorded port takes each job when it ends, unless SetPrinterJobEnd makes the jobs
+// take virtual time (and refuse, as a failing spooler command does). A real destination's command
+// runs in real time, which virtual time cannot wait for: asked how the job stands, the host waits
+// (really, a bounded while) for the command to end, so to the run it ends at once.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +66,11 @@ class ScriptedHost : public Host {
   // no key instead of the end of the script (a poll with nothing to watch waits until input).
   static constexpr std::int64_t kFarOffMs = std::int64_t{1} << 60;
   ScriptedHost& Check(CheckFn check);
+  // An end asked for from outside (SIGTERM, the terminal hung up) at this point of the script:
+  // while the system holds such requests, the wait throws EndRequested, as the terminal host's
+  // does; with no hold the program would simply end where it stands, and the wait throws
+  // EndOfScript.
+  ScriptedHost& EndRequest(int signal);
   bool ScriptDone() const { return script_.empty(); }
   // Items still in the script.
   std::size_t ScriptLeft() const { return script_.size(); }
@@ -94,6 +104,10 @@ class ScriptedHost : public Host {
   void FailPrinterAfter(int port, int bytes, std::uint8_t status);
   // Send printer bytes to a real destination, as the terminal host does (a file path or |command).
   void SetPrinterDestination(int port, std::string destination);
+  // Every job the system ends on a recorded port is still being taken for runMs of virtual time,
+  // then taken, or refused when refuse is set; a job abandoned meanwhile is refused.
+  void SetPrinterJobEnd(int port, std::int64_t runMs, bool refuse);
+  int PrinterJobsAbandoned(int port = 0) const;
   void SetSerialPresent(int port, bool present);  // default: present, recording
   // Open a real serial device (a pseudo-terminal in the tests) for this port.
   void SetSerialDevice(int port, std::string path);
@@ -111,11 +125,15 @@ class ScriptedHost : public Host {
   std::uint8_t PrinterStatus(int port) override;
   void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
+  PrintJobState PrinterJobState(int port) override;
+  void PrinterAbandonJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;
   // Counts the request; a scripted run has no terminal to give back.
   void Suspend() override { ++suspends_; }
+  void HoldEndRequests(bool hold) override { endHolds_ += hold ? 1 : (endHolds_ > 0 ? -1 : 0); }
+  int EndHolds() const { return endHolds_; }
 
  private:
   struct Item {
@@ -141,6 +159,7 @@ class ScriptedHost : public Host {
   bool recording_ = false;
   std::vector<Frame> frames_;
   int suspends_ = 0;
+  int endHolds_ = 0;
   std::vector<RecordedTone> tones_;
   LocalTime localBase_{};
   std::map<int, std::shared_ptr<PrinterState>> lpt_;

@@ -358,11 +358,16 @@ LocalTime TerminalHost::Local() {
 std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   Impl& t = *impl_;
   const std::int64_t until = t.Now() + std::max<std::int64_t>(timeoutMs, 0);
+  const auto endAskedFor = [] {
+    if (const int sig = TakeEndRequest()) throw EndRequested{sig};
+  };
+  endAskedFor();
   t.Service();
   t.Drain();
   while (!t.Deliverable()) {
     if (until - t.Now() <= 0) break;
     t.WaitInput(std::max<std::int64_t>(t.SleepableMs(until), 1));
+    endAskedFor();
     t.Service();
     t.Drain();
   }
@@ -371,6 +376,10 @@ std::optional<HostEvent> TerminalHost::WaitEvent(std::int64_t timeoutMs) {
   HostEvent e = t.queue.front();
   t.queue.pop_front();
   return e;
+}
+
+void TerminalHost::HoldEndRequests(bool hold) {
+  if (impl_->signals) HoldEndSignals(hold);
 }
 
 void TerminalHost::Sleep(std::int64_t ms) {
@@ -425,6 +434,15 @@ void TerminalHost::PrinterBeginJob(int port) {
 
 void TerminalHost::PrinterEndJob(int port) {
   if (port == 0 && impl_->lpt1) impl_->lpt1->EndJob();
+}
+
+PrintJobState TerminalHost::PrinterJobState(int port) {
+  if (port != 0 || !impl_->lpt1) return PrintJobState::Done;
+  return impl_->lpt1->JobState();
+}
+
+void TerminalHost::PrinterAbandonJob(int port) {
+  if (port == 0 && impl_->lpt1) impl_->lpt1->AbandonJob();
 }
 
 bool TerminalHost::SerialOpen(int port, const SerialSettings& settings) {

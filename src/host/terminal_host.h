@@ -42,12 +42,16 @@ class TerminalHost : public Host {
   std::uint8_t PrinterStatus(int port) override;
   void PrinterBeginJob(int port) override;
   void PrinterEndJob(int port) override;
+  PrintJobState PrinterJobState(int port) override;
+  void PrinterAbandonJob(int port) override;
   bool SerialOpen(int port, const SerialSettings& settings) override;
   bool SerialWrite(int port, std::string_view bytes) override;
   void SerialClose(int port) override;
   // The terminal restored, SIGTSTP to the process group; on the way back the terminal taken again
   // and the whole screen drawn.
   void Suspend() override;
+  // SIGTERM and SIGHUP held (when this host handles signals): see Host::HoldEndRequests.
+  void HoldEndRequests(bool hold) override;
 
   struct Impl;
 

@@ -1,5 +1,5 @@
-// The terminal host's input. Every wait is poll() on the input descriptor and the resize pipe with
-// the time left, then a drain of ncurses without waiting (ncurses may hold bytes that poll no longer
+// The terminal host's input. Every wait is poll() on the input descriptor, the resize pipe and the
+// end request with the time left, then a drain of ncurses without waiting (ncurses may hold bytes that poll no longer
 // sees). Tokens become PC keystrokes through the pure tables of key_decoder; events wait in `queue`
 // until the system asks. While the window is too small keys wait there in order, so nothing is
 // acted on blind, but for the two ways out the notice names (Ctrl+Z suspends, Ctrl+C quits as the
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "host/terminal_impl.h"
 #include "host/terminal_signals.h"
@@ -124,16 +123,18 @@ void TerminalHost::Impl::Push(const DecodedKey& key) {
   queue.push_back(e);
 }
 
-// Sleeps until input arrives or ms pass. A hung-up terminal would make poll return at once for
-// ever, and a restored one is no longer read, so then the time is simply slept.
+// Sleeps until input arrives or ms pass, or an end is asked for under a hold (terminal_signals.h).
+// A hung-up terminal would make poll return at once for ever, and a restored one is no longer read,
+// so then the time is simply slept, the end's wake still heard.
 void TerminalHost::Impl::WaitInput(std::int64_t ms) {
   if (ms <= 0) return;
-  pollfd p[2] = {{inFd, POLLIN, 0}, {resizeFd, POLLIN, 0}};
-  const int rc = active ? poll(p, resizeFd >= 0 ? 2 : 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30))) : 0;
-  if (rc > 0 && (p[1].revents & POLLIN)) ServiceResize();
-  if (!active || (rc > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
-    const timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    nanosleep(&rest, nullptr);
+  const int timeout = static_cast<int>(std::min<std::int64_t>(ms, 1 << 30));
+  pollfd p[3] = {{active ? inFd : -1, POLLIN, 0}, {EndRequestFd(), POLLIN, 0}, {active ? resizeFd : -1, POLLIN, 0}};
+  const int rc = poll(p, 3, timeout);
+  if (rc > 0 && (p[2].revents & POLLIN)) ServiceResize();
+  if (active && rc > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && (p[1].revents & POLLIN) == 0) {
+    p[0].fd = -1;
+    poll(p, 3, timeout);
   }
 }
 

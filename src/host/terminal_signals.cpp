@@ -18,6 +18,10 @@ namespace {
 // run: what the handler must write and reset for the terminal host that is open now.
 struct SignalRestore {
   volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t holds = 0;      // HoldEndSignals
+  volatile sig_atomic_t requested = 0;  // the signal of an end asked for under a hold
+  volatile sig_atomic_t taken = 0;      // TakeEndRequest has handed it on
+  int wakeRead = -1, wakeWrite = -1;    // a pipe the handler writes a byte to, for the waits' poll
   int outFd = -1, inFd = -1;
   char bytes[1024] = {};
   std::size_t length = 0;
@@ -90,6 +94,15 @@ void OnStop(int) {
 }
 
 void OnExitSignal(int sig) {
+  SignalRestore& r = g_signalRestore;
+  if ((sig == SIGTERM || sig == SIGHUP) && r.holds > 0 && r.requested == 0) {
+    r.requested = sig;
+    const int saved = errno;
+    const char byte = 1;
+    if (r.wakeWrite >= 0) (void)!write(r.wakeWrite, &byte, 1);
+    errno = saved;
+    return;
+  }
   RestoreFromSignal();
   _exit(128 + sig);
 }
@@ -119,6 +132,14 @@ void DisarmSignalRestore(int outFd) {
 }
 
 void InstallSignalHandlers() {
+  SignalRestore& r = g_signalRestore;
+  if (r.wakeRead < 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      r.wakeRead = fds[0];
+      r.wakeWrite = fds[1];
+    }
+  }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnExitSignal;
@@ -155,6 +176,23 @@ void DisarmResizeNotice(int readFd) {
   if (writeFd >= 0) close(writeFd);
   close(readFd);
 }
+
+void HoldEndSignals(bool hold) {
+  SignalRestore& r = g_signalRestore;
+  r.holds = hold ? r.holds + 1 : (r.holds > 0 ? r.holds - 1 : 0);
+}
+
+int TakeEndRequest() {
+  SignalRestore& r = g_signalRestore;
+  if (r.requested == 0 || r.taken != 0) return 0;
+  r.taken = 1;
+  char drain[16];
+  while (r.wakeRead >= 0 && read(r.wakeRead, drain, sizeof drain) > 0) {
+  }
+  return r.requested;
+}
+
+int EndRequestFd() { return g_signalRestore.wakeRead; }
 
 void StopAsTheSuspendCharacterWould() {
   struct sigaction stop {}, previous {};

@@ -1,7 +1,10 @@
 // The terminal host's signal path: the terminal given back on SIGTERM, SIGHUP, SIGINT and SIGQUIT
 // (then exit with 128 + the signal), on a crash (then the signal goes on to its previous
-// disposition) and on a SIGTSTP from outside (then the stop, and the terminal taken again after). A handler may only write() bytes prepared beforehand and reset the terminal's
-// modes, so the host arms them at open time and disarms them when it restores the terminal itself.
+// disposition) and on a SIGTSTP from outside (then the stop, and the terminal taken again after).
+// SIGTERM and SIGHUP may be held while the user's work is in hand: then the handler only notes the
+// request, and the program ends from its own flow. A handler may only write() bytes prepared
+// beforehand and reset the terminal's modes, so the host arms them at open time and disarms them
+// when it restores the terminal itself.
 // Also the stop of the suspend key, as the terminal's suspend character would make it.
 #pragma once
 
@@ -29,6 +32,17 @@ void DisarmResizeNotice(int readFd);
 // terminal was given back before the stop) and has been continued: the host takes the terminal
 // again and draws the screen whole. (Any other byte: a change of size.)
 inline constexpr char kResumedNote = 2;
+
+// Holds on SIGTERM and SIGHUP (true adds one, false takes one away): while one is left, the first
+// of them only marks the end as asked for and wakes the wait (EndRequestFd); the host's wait turns
+// it into EndRequested. A second one, or one with no hold, restores the terminal and exits as
+// before.
+void HoldEndSignals(bool hold);
+// The signal of an end asked for under a hold and not yet taken, else 0; taken once.
+int TakeEndRequest();
+// Readable once an end has been asked for under a hold: for the waits' poll (-1 before the
+// handlers are installed).
+int EndRequestFd();
 
 // Job control: SIGTSTP to the whole process group, as the terminal's suspend character sends it
 // (the printer's spooler stops with the program), with its default action for the moment, since

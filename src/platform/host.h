@@ -64,11 +64,23 @@ constexpr std::uint8_t kReady = kSelected | kNotBusy;  // 0x90
 constexpr bool IsReady(std::uint8_t status) { return ((status | kNotBusy) & ~kAck & 0xFF) == kReady; }
 }  // namespace printer_status
 
+// How a print job stands once the system has ended it: a spooler command may still be taking it,
+// or have refused it (exited with a status other than 0, or been abandoned by the user); a file or
+// a device has taken it once it is ended.
+enum class PrintJobState { Done, Running, Refused };
+
 struct SerialSettings {
   int baud = 1200;
   char parity = 'N';  // 'N', 'E', 'O'
   int dataBits = 8;
   int stopBits = 1;
+};
+
+// Thrown from a wait for input when the program was asked from outside to end (its terminal hung
+// up, or it was sent SIGTERM) while the system held such requests (Host::HoldEndRequests): the run
+// unwinds, keeping what it holds on the way out, and the program ends with 128 + signal.
+struct EndRequested {
+  int signal = 0;
 };
 
 class Host {
@@ -104,8 +116,12 @@ class Host {
   // The system opens a job (a label run, a calculator's tape) that lasts until PrinterEndJob, however
   // long the user pauses in it: no idle end comes between.
   virtual void PrinterBeginJob(int port) = 0;
-  // Ends the current print job, if one is open.
+  // Ends the current print job, if one is open. Never waits for the destination to finish it.
   virtual void PrinterEndJob(int port) = 0;
+  // How the job the system began last stands after PrinterEndJob (Done for one never begun).
+  virtual PrintJobState PrinterJobState(int port) = 0;
+  // The user no longer waits for that job: a command still taking it is ended, the job refused.
+  virtual void PrinterAbandonJob(int port) = 0;
 
   // Serial port (0 = COM1). Open applies the settings and waits for the modem where the device
   // reports modem lines; false when there is no such device or it does not answer.
@@ -117,6 +133,13 @@ class Host {
   // suspend character would; once the user resumes it, takes the terminal again and shows the
   // last frame whole. Returns at once where nothing can resume a stopped program.
   virtual void Suspend() = 0;
+
+  // Work the user would lose is in hand (a memo being edited): true adds a hold, false takes one
+  // away. While any hold is left, a request from outside to end the program does not end it where
+  // it stands; the next wait for input throws EndRequested instead (once), so that the work can be
+  // kept from the program's own flow. A second request ends the program at once. A host that is
+  // never asked from outside to end ignores the holds.
+  virtual void HoldEndRequests(bool hold) { (void)hold; }
 };
 
 }  // namespace corvane

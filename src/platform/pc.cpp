@@ -95,7 +95,10 @@ void Pc::Pump(std::int64_t timeoutMs) {
 void Pc::WaitEnded() {
   const std::int64_t now = host_.NowMs();
   frameClockMs_ = now;
-  if (wakeByMs_ && now >= *wakeByMs_) wakeByMs_.reset();
+  if (wakeByMs_ && now >= *wakeByMs_) {
+    wakeByMs_.reset();
+    momentCame_ = true;
+  }
 }
 
 Frame Pc::CurrentFrame() {
@@ -156,6 +159,7 @@ void Pc::Idle() {
   drawnSinceIdle_ = false;
   notedSinceIdle_ = false;
   WaitEnded();
+  momentCame_ = false;  // this poll's own sleep is what the moment ended
   wokeForMoment_ = slept && untilMoment && !event;
   if (!event) return;
   pending_.push_back(*event);
@@ -175,8 +179,9 @@ std::int64_t Pc::IdleWaitMs(bool& untilMoment) {
   const bool busy = drawnSinceIdle_ && !(wokeForMoment_ && notedSinceIdle_);
   std::int64_t wait = busy ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
   untilMoment = false;
-  // A moment noted that has come already (a pause or a tone let it pass): the loop looks at once.
-  if (notedSinceIdle_ && !wakeByMs_) wait = 0;
+  // A moment noted that came while the loop was busy or in another wait (a pause, a tone): the loop
+  // looks at once.
+  if (momentCame_ && !wakeByMs_) wait = 0;
   if (wakeByMs_) {
     const std::int64_t left = std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0);
     untilMoment = left <= wait;

@@ -14,8 +14,9 @@
 // that moment with WakeBy as the system reads them (the tick counter, the clock's text), or ask for
 // a busy poll's short wait with WakeSoon (a bare time, the printer); a loop that has drawn since its
 // last poll gets the short wait too, unless the moment it watched woke it, it drew what changed then
-// and it noted the next moment (a running clock wakes once a second). With nothing noted the host sleeps until input, or a tenth of
-// a second at most. From the system's side a poll
+// and it noted the next moment (a running clock wakes once a second). With nothing noted the host
+// sleeps until input, or a tenth of a second at most, unless the loop says that only input can
+// change what it shows (IdleUntilInput). From the system's side a poll
 // still returns at once, and it sees time move on exactly when it can tell.
 #pragma once
 
@@ -105,6 +106,10 @@ class Pc {
   void WakeBy(std::int64_t atMs);
   // The same for what may change at any moment (a bare time, a printer's status): a busy poll.
   void WakeSoon();
+  // For a loop whose screen nothing but input can change and that counts no turns (the editor):
+  // its next poll that finds nothing sleeps until input comes, or until a moment noted with WakeBy,
+  // instead of taking the quiet poll's turn.
+  void IdleUntilInput() { notedSinceIdle_ = true; }
 
   // The firmware data area and interrupt vectors as the system reads them (PEEK): 0040:0017 shift
   // flags, 0040:001A/001C buffer pointers, 0040:004C regen length, 0040:0063 CRT port, 0040:006C
@@ -123,6 +128,7 @@ class Pc {
   Frame shown_{};                // the frame presented last
   bool drawnSinceIdle_ = false;  // a frame differed from the one before it since the last poll
   bool wokeForMoment_ = false;   // the last poll slept until the moment noted, and nothing came
+  bool momentCame_ = false;      // a moment noted came outside a poll's sleep, and is forgotten
   bool sleepBroughtInput_ = false;  // the last poll's sleep ended with an event
   bool notedSinceIdle_ = false;     // WakeBy was called since the last poll
 };

@@ -39,7 +39,8 @@ bool Printer::PrintShown(int port, std::string_view cp437) {
   return true;
 }
 
-// Starting a job may start the spooler; ending one waits for it to take the job.
+// Starting a job may start the spooler, and ending one closes its input (the host never waits for
+// the spooler to finish: JobState says how it stands).
 void Printer::BeginJob(int port) {
   pc_.PresentBeforeBlocking();
   pc_.host().PrinterBeginJob(port);
@@ -49,5 +50,12 @@ void Printer::EndJob(int port) {
   pc_.PresentBeforeBlocking();
   pc_.host().PrinterEndJob(port);
 }
+
+PrintJobState Printer::JobState(int port) {
+  pc_.WakeSoon();
+  return pc_.host().PrinterJobState(port);
+}
+
+void Printer::AbandonJob(int port) { pc_.host().PrinterAbandonJob(port); }
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace corvane {
 
 class Pc;
@@ -23,8 +25,13 @@ class Printer {
   bool PrintShown(int port, std::string_view cp437);
   // A report or the calculator's tape begins: everything up to EndJob is one print job.
   void BeginJob(int port);
-  // A report or the calculator's tape is done: the print job ends.
+  // A report or the calculator's tape is done: the print job ends. The destination may still be
+  // taking it (a spooler command that has not finished): JobState says.
   void EndJob(int port);
+  // How the job begun last stands once ended; asking is printing work (a busy poll).
+  PrintJobState JobState(int port);
+  // Stops waiting for the job: a command still taking it is ended, and the job refused.
+  void AbandonJob(int port);
 
  private:
   std::uint8_t Watched(std::uint8_t status);

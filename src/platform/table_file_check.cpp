@@ -24,6 +24,8 @@ bool HasContent(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec;
 }
 
+constexpr const char* kCutShort = "the file is damaged (it is cut short)";
+
 }  // namespace
 
 std::string CheckDatabaseHeader(std::span<const unsigned char> header, std::uint64_t fileSize, bool recoverable) {
@@ -36,7 +38,7 @@ std::string CheckDatabaseHeader(std::span<const unsigned char> header, std::uint
   std::uint32_t pages = BigEndian(h + 28, 4);
   bool pagesValid = pages != 0 && BigEndian(h + 24, 4) == BigEndian(h + 92, 4);
   if (pagesValid && !recoverable && fileSize < std::uint64_t{pages} * pageSize)
-    return "the file is damaged (it is cut short)";
+    return kCutShort;
   return {};
 }
 
@@ -84,6 +86,7 @@ FileProbe ProbeFile(const std::string& fileName) {
     probe.refusal = CheckDatabaseHeader(std::span<const unsigned char>(header, static_cast<std::size_t>(got)),
                                         static_cast<std::uint64_t>(info.st_size),
                                         HasContent(fileName + "-journal") || HasContent(fileName + "-wal"));
+  probe.damaged = probe.refusal == kCutShort;
   // The journal and the log live beside the file, so writing needs the folder too.
   probe.writable = ::access(fileName.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
   return probe;

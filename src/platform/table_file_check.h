@@ -24,6 +24,7 @@ struct FileProbe {
   bool exists = false;
   bool writable = false;  // the file and its folder (where the journal and the log go)
   std::string refusal;    // why it must not be opened; empty when it may
+  bool damaged = false;   // the refusal is for damage (a database cut short)
 };
 
 // Looks at fileName: missing (and whether it could be made), a folder or some other kind of file,

@@ -8,12 +8,35 @@
 // the values that begin with a text are neighbours, and "SMITH " matches SMITH but not SMITHE. Only
 // the ranking of characters beyond ASCII differs from their code page 437 byte order.
 //
-// Journal. Write-ahead logging with synchronous=FULL while the file is open: a write is on disk
+// Journal. Write-ahead logging with synchronous=FULL once a connection writes: a write is on disk
 // when it returns, and readers never block a writer (another Corvane on the same file included),
-// nor a writer readers. The last connection to close puts the file back into the rollback journal,
-// so that at rest it is one plain file that opens anywhere, even read-only in a folder where the
-// log's side files could not be made. A file opened read-only is left in the mode it has; one
-// left in write-ahead mode (after a crash) in a read-only folder is opened as immutable.
+// nor a writer readers. The switch is made at the connection's first write, not at open, because
+// it rewrites the file's header: a connection that only reads (a find, an export, a session that
+// only looks cards up) leaves the file byte for byte as it found it. The last connection to close
+// puts a file it wrote back into the rollback journal, so that at rest it is one plain file that
+// opens anywhere, even read-only in a folder where the log's side files could not be made. A file
+// opened read-only is left in the mode it has; one left in write-ahead mode (after a crash) in a
+// read-only folder is opened as immutable. Until the first write (and always in the rollback
+// journal) reads take the file's locks statement by statement; the read lease below is only kept
+// under write-ahead logging, where it holds up no writer (in the rollback journal a lease kept
+// while the program waits for a key would hold up every other program's write). That costs a
+// look-up's read its locks: measured here at a million cards, a seek 20 to 28 us and a move 11 to
+// 25 us, where under the log they take 2 to 10 us (card_store_bench); nothing a user can see, and
+// a walk (an export) takes its locks once for all its cards.
+//
+// Damage. Every result of the engine passes one test (IsDamage): a malformed page, schema or
+// header, met by any statement, marks the store damaged for good. From then on every write is
+// refused before it reaches the engine, the journal is not switched back at close and the log is
+// not checkpointed into the file, so the damaged file keeps the bytes it had when the damage was
+// found. A quick check of the whole file at open would find damage before anything meets it, but
+// it reads every page: measured here, 0.75 s at a million cards with the file in the page cache
+// (more from a cold disk), where the open, the nine index requests and the count take 3 ms
+// (card_store_bench: BM_QuickCheck, BM_OpenIndexesCount); every start, look-up and export would
+// pay it. So reads find damage where they meet it, and the quick check runs once a connection,
+// before its first write (a card saved, an import, a delete: 1 ms at a thousand cards, 0.8 s at a
+// million, BM_FirstWrite): a write may touch pages no read has met, and nothing is written into a
+// file that fails it.
+// `corvane-cards check` runs the engine's full check.
 //
 // Reads in a lease. Each statement outside a transaction takes and drops the file's locks and
 // checks whether the file changed: a few system calls that cost more than the query itself. So
@@ -38,6 +61,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <iterator>
 #include <optional>
@@ -50,6 +74,24 @@ namespace corvane {
 
 namespace {
 
+// A result that says the file is damaged: a malformed page or schema, or no database any more.
+bool IsDamage(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
+
+// The store's mark of damage: set once, by the first result that says so, and kept until the next
+// open; the watcher hears of it at that moment.
+struct DamageMark {
+  bool damaged = false;
+  std::function<void()> watcher;
+
+  int Seen(int rc) {
+    if (IsDamage(rc) && !damaged) {
+      damaged = true;
+      if (watcher) watcher();
+    }
+    return rc;
+  }
+};
+
 struct StatementDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -59,7 +101,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 // holds nothing of the file beyond the call (a read lease, when one is open, is what holds it).
 class Use {
  public:
-  explicit Use(sqlite3_stmt* s) : s_(s) {}
+  // damage is the store's mark, set when a step finds the file damaged.
+  Use(sqlite3_stmt* s, DamageMark& damage) : s_(s), damage_(damage) {}
   ~Use() {
     if (s_) {
       sqlite3_reset(s_);
@@ -77,7 +120,7 @@ class Use {
     sqlite3_bind_int64(s_, i, v);
     return *this;
   }
-  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_MISUSE; }
+  int Step() { return damage_.Seen(s_ ? sqlite3_step(s_) : SQLITE_MISUSE); }
   std::string ColumnText(int i) const {
     auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : std::string();
@@ -86,6 +129,7 @@ class Use {
 
  private:
   sqlite3_stmt* s_;
+  DamageMark& damage_;
 };
 
 std::string QuoteName(std::string_view name) {
@@ -130,12 +174,19 @@ void ShownValue(std::string_view utf8, int width, std::string& out) {
 }
 
 TableResult WriteResult(int rc) {
+  if (IsDamage(rc)) return TableResult::Damaged;
   switch (rc & 0xFF) {
     case SQLITE_READONLY: return TableResult::ReadOnly;
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return TableResult::Busy;
     default: return TableResult::Failed;
   }
+}
+
+// A read's result: busy, damaged, or failed.
+TableResult ReadResult(int rc) {
+  const TableResult r = WriteResult(rc);
+  return r == TableResult::Busy || r == TableResult::Damaged ? r : TableResult::Failed;
 }
 
 // A reason a user can act on, from an engine result.
@@ -164,6 +215,19 @@ std::string Reason(sqlite3* db, int rc) {
 bool NeedsImmutable(sqlite3* db) {
   int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   return (rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN;
+}
+
+// The lines of one row of the engine's check, without the heading it gives each database.
+std::vector<std::string> Complaints(const std::string& row) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from <= row.size()) {
+    const std::size_t end = std::min(row.find('\n', from), row.size());
+    std::string line = row.substr(from, end - from);
+    if (!line.empty() && !(line.starts_with("*** in database ") && line.ends_with(" ***"))) lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  return lines;
 }
 
 // A path as a file: URI, with the characters that URIs reserve escaped.
@@ -226,6 +290,9 @@ struct TableStore::Impl {
   Statement deleteRow;
   bool inTransaction = false;  // BeginTransaction's, until Commit or Rollback
   bool leasing = false;  // the file is in write-ahead logging mode, where a lease holds up no writer
+  bool wrote = false;    // this connection has written (or switched the journal): it puts it back
+  bool made = false;     // this connection made the file: it has nothing to check before writing
+  DamageMark damage;
   bool reading = false;  // a read lease is open
   sqlite3_stmt* walk = nullptr;  // the walk's statement, stepping, or none
   std::uint64_t walkLease = 0;
@@ -269,8 +336,11 @@ struct TableStore::Impl {
     EndRead();
     if (inTransaction && db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction = false;
-    // Fails at once, harmlessly, while another connection has the file open: the last one does it.
-    if (db && leasing && !readOnly) {
+    if (db && damage.damaged) {
+      // Not a byte more into a damaged file: what the log holds stays in the log.
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    } else if (db && leasing && wrote && !readOnly) {
+      // Fails at once, harmlessly, while another connection has the file open: the last one does it.
       sqlite3_busy_timeout(db, 0);
       Exec("PRAGMA journal_mode = DELETE");
     }
@@ -286,13 +356,16 @@ struct TableStore::Impl {
     pos = Pos::Before;
     at = Hit{};
     leasing = false;
+    wrote = false;
+    made = false;
     count = 0;
     version = -1;
   }
 
   Statement Prepare(const std::string& sql, int* rcOut = nullptr) {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    int rc = damage.Seen(
+        sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr));
     if (rc != SQLITE_OK) {
       lastError = sqlite3_errmsg(db);
       sqlite3_finalize(s);
@@ -304,7 +377,7 @@ struct TableStore::Impl {
 
   int Exec(const std::string& sql) {
     char* msg = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+    int rc = damage.Seen(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg));
     if (rc != SQLITE_OK) lastError = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);
     return rc;
@@ -337,7 +410,7 @@ struct TableStore::Impl {
     std::vector<std::string> names;
     Statement info = Prepare("PRAGMA table_info(" + QuoteName(table) + ")", &rc);
     if (!info) return names;
-    Use u(info.get());
+    Use u(info.get(), damage);
     while ((rc = u.Step()) == SQLITE_ROW) names.push_back(u.ColumnText(1));
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
     return names;
@@ -351,15 +424,22 @@ struct TableStore::Impl {
   }
 
   // Reads the whole schema through the engine: a file that is not a database, is damaged or stays
-  // locked fails here, before anything is written.
-  int ReadSchema(bool& tableExists) {
+  // locked fails here, before anything is written. Says whether the table is there, and whether
+  // something else (a view) has its name.
+  int ReadSchema(bool& tableExists, bool& nameTaken) {
     int rc = SQLITE_OK;
     Statement all = Prepare("SELECT type, name FROM sqlite_schema", &rc);
     if (!all) return rc;
-    Use u(all.get());
-    tableExists = false;
-    while ((rc = u.Step()) == SQLITE_ROW)
-      if (u.ColumnText(0) == "table" && SameName(u.ColumnText(1), table)) tableExists = true;
+    Use u(all.get(), damage);
+    tableExists = nameTaken = false;
+    while ((rc = u.Step()) == SQLITE_ROW) {
+      if (!SameName(u.ColumnText(1), table)) continue;
+      if (u.ColumnText(0) == "table") {
+        tableExists = true;
+      } else {
+        nameTaken = true;
+      }
+    }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
 
@@ -371,13 +451,23 @@ struct TableStore::Impl {
     return sql + ")";
   }
 
-  // Checks the table, creating it when the file lacks it; the reason when it cannot be used.
-  std::string EnsureTable() {
-    bool exists = false;
-    int rc = ReadSchema(exists);
+  // Checks the table, creating it when the file lacks it and create allows; the reason when it
+  // cannot be used.
+  std::string EnsureTable(bool create) {
+    bool exists = false, taken = false;
+    int rc = ReadSchema(exists, taken);
     if (rc != SQLITE_OK) return Reason(db, rc);
+    if (!exists && taken) {
+      // A view by that name: the engine's own complaint when it cannot even read it (which may
+      // quote the file's names: the callers escape what they show), else ours.
+      DeclaredColumns(rc);
+      if (rc != SQLITE_OK) return Reason(db, rc);
+      return "its " + table + " is not a table";
+    }
     if (!exists) {
+      if (!create) return "it holds no table " + table;
       if (readOnly) return "the file is read-only and holds no table " + table;
+      if (BeforeWrite() != TableResult::Ok) return "the file is damaged";
       rc = Exec(CreateTableSql());
       if (rc != SQLITE_OK) return Reason(db, rc);
     }
@@ -422,7 +512,7 @@ struct TableStore::Impl {
     auto now = std::chrono::steady_clock::now();
     if (reading && now - readSince < kReadLeaseMs) return;
     EndRead();
-    Use u(beginRead.get());
+    Use u(beginRead.get(), damage);
     if (u.Step() != SQLITE_DONE) return;  // the reads then run on their own
     reading = true;
     readSince = now;
@@ -433,28 +523,61 @@ struct TableStore::Impl {
     StopWalk();
     if (!reading) return;
     reading = false;
-    Use u(endRead.get());
+    Use u(endRead.get(), damage);
     if (u.Step() != SQLITE_DONE && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
-  // Puts a writable file into write-ahead logging; true when the file is (now) in that mode.
-  bool UseWriteAheadLog() {
-    if (!readOnly) Exec("PRAGMA journal_mode = WAL");
+  // The engine's quick check of every page (not of the indexes against the rows): false, and the
+  // store damaged, when it finds any fault. A check that cannot run (a busy file) passes: the
+  // write then meets the same trouble and says so.
+  bool QuickCheck() {
+    Statement check = Prepare("PRAGMA quick_check(1)");
+    if (!check) return !damage.damaged;
+    Use u(check.get(), damage);
+    const int rc = u.Step();
+    if (rc == SQLITE_ROW && u.ColumnText(0) != "ok") {
+      const auto found = Complaints(u.ColumnText(0));
+      lastError = found.empty() ? std::string("the quick check failed") : found.front();
+      damage.Seen(SQLITE_CORRUPT);
+    }
+    return !damage.damaged;
+  }
+
+  // Whether the file is in write-ahead logging mode; asking writes nothing.
+  bool InWriteAheadLog() {
     Statement mode = Prepare("PRAGMA journal_mode");
     if (!mode) return false;
-    Use u(mode.get());
+    Use u(mode.get(), damage);
     return u.Step() == SQLITE_ROW && u.ColumnText(0) == "wal";
+  }
+
+  // What every write passes first: a damaged or read-only file is not written, and the first
+  // write of the connection puts the file into write-ahead logging (outside any transaction:
+  // BeginTransaction passes here before it begins).
+  TableResult BeforeWrite() {
+    if (damage.damaged) return TableResult::Damaged;
+    if (readOnly) return TableResult::ReadOnly;
+    EndRead();
+    if (!wrote && !inTransaction) {
+      if (!made && !QuickCheck()) return TableResult::Damaged;
+      wrote = true;
+      if (!leasing) {
+        Exec("PRAGMA journal_mode = WAL");
+        leasing = InWriteAheadLog();
+      }
+    }
+    return damage.damaged ? TableResult::Damaged : TableResult::Ok;
   }
 
   std::string Recount() {
     std::int64_t v = 0;
     {
-      Use u(dataVersion.get());
+      Use u(dataVersion.get(), damage);
       int rc = u.Step();
       if (rc != SQLITE_ROW) return Reason(db, rc);
       v = u.ColumnInt(0);
     }
-    Use u(countRows.get());
+    Use u(countRows.get(), damage);
     int rc = u.Step();
     if (rc != SQLITE_ROW) return Reason(db, rc);
     count = u.ColumnInt(0);
@@ -492,7 +615,7 @@ struct TableStore::Impl {
 
   // Steps a move's statement once; a row goes into hit.
   Got StepInto(sqlite3_stmt* s, Hit& hit) {
-    int rc = sqlite3_step(s);
+    int rc = damage.Seen(sqlite3_step(s));
     if (rc == SQLITE_ROW) {
       hit.rowid = sqlite3_column_int64(s, 0);
       auto text = [s](int i) {
@@ -512,7 +635,7 @@ struct TableStore::Impl {
 
   Got Fetch(sqlite3_stmt* s, const std::string* key, std::optional<sqlite3_int64> id, Hit& hit) {
     StopWalk();
-    Use u(s);
+    Use u(s, damage);
     if (key) u.Text(1, *key);
     if (id) u.Int(2, *id);
     return StepInto(s, hit);
@@ -615,7 +738,7 @@ struct TableStore::Impl {
       return true;
     }
     BeginRead();
-    Use u(selectRow.get());
+    Use u(selectRow.get(), damage);
     u.Int(1, at.rowid);
     int rc = u.Step();
     if (rc == SQLITE_ROW) {
@@ -626,14 +749,58 @@ struct TableStore::Impl {
     return rc == SQLITE_DONE;
   }
 
+  // Whether an index of that name is the table's (on whatever columns).
+  bool IndexOfTable(std::string_view index) {
+    Use u(findName.get(), damage);
+    u.Text(1, index);
+    return u.Step() == SQLITE_ROW && u.ColumnText(0) == "index" && SameName(u.ColumnText(1), table);
+  }
+
   // The single-column index of the table by that name, with its column's position; -1 if none.
   int IndexedColumn(std::string_view index, std::string& storedName) {
     BeginRead();
-    Use u(indexesOfTable.get());
+    Use u(indexesOfTable.get(), damage);
     u.Text(1, table).Text(2, index);
     if (u.Step() != SQLITE_ROW) return -1;
     storedName = u.ColumnText(0);
     return ColumnIndex(u.ColumnText(1));
+  }
+
+  // Whether the table has the single-column index of that name on the column at that position:
+  // Ok, NoSuchIndex (nothing of that name), NameTaken (the name is something else's), or the read's
+  // failure. Every answer but Ok leaves the reason in lastError, in words of our own: nothing the
+  // file names goes into it.
+  TableResult FindIndex(std::string_view index, int column) {
+    std::string type, owner;
+    {
+      Use u(findName.get(), damage);
+      u.Text(1, index);
+      const int rc = u.Step();
+      if (rc == SQLITE_ROW) {
+        type = u.ColumnText(0);
+        owner = u.ColumnText(1);
+      } else if (rc != SQLITE_DONE) {
+        lastError = Reason(db, rc);
+        return ReadResult(rc);
+      }
+    }
+    if (type.empty()) {
+      lastError = "there is no index " + std::string(index) + " on its table " + table;
+      return TableResult::NoSuchIndex;
+    }
+    std::string storedName;
+    const int col = type == "index" && SameName(owner, table) ? IndexedColumn(index, storedName) : -1;
+    if (col >= 0 && col == column && storedName == index) return TableResult::Ok;
+    if (type != "index") {
+      lastError = "the name " + std::string(index) + " is taken by a " +
+                  (type == "table" || type == "view" || type == "trigger" ? type : std::string("schema entry")) +
+                  ", where an index of its table " + table + " should be";
+    } else if (!SameName(owner, table)) {
+      lastError = "its index " + std::string(index) + " belongs to another table, not to " + table;
+    } else {
+      lastError = "its index " + std::string(index) + " is not on the column it should order";
+    }
+    return TableResult::NameTaken;
   }
 
   // The statements of an index of the table, prepared on first use.
@@ -642,7 +809,11 @@ struct TableStore::Impl {
     if (found == plans.end()) {
       std::string storedName;
       int col = IndexedColumn(index, storedName);
-      if (col < 0 || storedName != index) return TableResult::NoSuchIndex;
+      if (col < 0 || storedName != index) {
+        // Say why, for the user: nothing, or something else, has the name.
+        const TableResult r = FindIndex(index, col);
+        return r == TableResult::Ok || r == TableResult::NameTaken ? TableResult::NoSuchIndex : r;
+      }
       IndexPlan p;
       if (!PreparePlan(p, storedName, col)) return TableResult::Failed;
       found = plans.emplace(storedName, std::move(p)).first;
@@ -660,7 +831,7 @@ struct TableStore::Impl {
   TableResult Write(sqlite3_stmt* s, std::span<const std::string> values, std::vector<std::string>& stored) {
     EndRead();
     StoredValues(values, stored);
-    Use u(s);
+    Use u(s, damage);
     for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
     if (s == updateRow.get()) u.Int(static_cast<int>(columns.size() + 1), at.rowid);
     int rc = u.Step();
@@ -681,7 +852,9 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   Impl& m = *impl_;
   m.BeforeBlocking();
   Close();
+  m.damage.damaged = false;
   auto refuse = [&](const std::string& reason, TableResult result, bool created) {
+    if (m.damage.damaged) result = TableResult::Damaged;
     m.lastError = reason;
     if (error) *error = reason;
     m.CloseDb();
@@ -691,7 +864,10 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
     return result;
   };
   FileProbe probe = ProbeFile(fileName);
-  if (!probe.refusal.empty()) return refuse(probe.refusal, TableResult::Failed, false);
+  if (!probe.refusal.empty()) {
+    if (probe.damaged) m.damage.Seen(SQLITE_CORRUPT);
+    return refuse(probe.refusal, TableResult::Failed, false);
+  }
   if (!probe.exists && !options.create) return refuse("there is no such file", TableResult::Failed, false);
   m.table = std::string(table);
   m.columns.assign(columns.begin(), columns.end());
@@ -701,6 +877,7 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
               (m.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (probe.exists ? 0 : SQLITE_OPEN_CREATE));
   int rc = sqlite3_open_v2(fileName.c_str(), &m.db, flags, nullptr);
   bool created = !probe.exists;
+  m.made = created;
   if (rc == SQLITE_OK && m.readOnly && NeedsImmutable(m.db)) {
     sqlite3_close_v2(m.db);
     m.db = nullptr;
@@ -716,10 +893,10 @@ TableResult TableStore::Open(const std::string& fileName, std::string_view table
   rc = m.Exec(std::string("PRAGMA synchronous = FULL; ") + kCacheSize +
               (options.mapped ? "; PRAGMA mmap_size = 1073741824" : ""));
   if (rc != SQLITE_OK) return refuse(Reason(m.db, rc), TableResult::Failed, created);
-  std::string reason = m.EnsureTable();
+  std::string reason = m.EnsureTable(options.create);
   if (reason.empty()) reason = m.PrepareCommon();
   if (reason.empty() && options.countAtOpen) reason = m.Recount();
-  if (reason.empty()) m.leasing = m.UseWriteAheadLog();
+  if (reason.empty()) m.leasing = m.InWriteAheadLog();
   if (!reason.empty()) {
     bool busy = reason == Reason(nullptr, SQLITE_BUSY);
     return refuse(reason, busy ? TableResult::Busy : TableResult::Failed, created);
@@ -739,17 +916,13 @@ TableResult TableStore::CreateIndex(std::string_view index, std::string_view col
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   m.EndRead();
-  {
-    Use u(m.findName.get());
-    u.Text(1, index);
-    int rc = u.Step();
-    if (rc == SQLITE_ROW) return TableResult::Exists;
-    if (rc != SQLITE_DONE) return WriteResult(rc);
-  }
-  int col = m.ColumnIndex(column);
+  const int col = m.ColumnIndex(column);
+  const TableResult found = m.FindIndex(index, col);
+  if (found == TableResult::Ok || (found == TableResult::NameTaken && m.IndexOfTable(index))) return TableResult::Exists;
+  if (found != TableResult::NoSuchIndex) return found;
   if (col < 0) return TableResult::NoSuchColumn;
-  if (m.readOnly) return TableResult::ReadOnly;
   m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + QuoteName(index) + " ON " +
                     QuoteName(m.table) + " (" + QuoteName(m.columns[static_cast<std::size_t>(col)].name) + ")";
   int rc = m.Exec(sql);
@@ -757,6 +930,12 @@ TableResult TableStore::CreateIndex(std::string_view index, std::string_view col
   // Another process may have made it in the meantime.
   if ((rc & 0xFF) == SQLITE_ERROR && m.lastError.find("already exists") != std::string::npos) return TableResult::Exists;
   return WriteResult(rc);
+}
+
+TableResult TableStore::FindIndex(std::string_view index, std::string_view column) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  return m.FindIndex(index, m.ColumnIndex(column));
 }
 
 TableResult TableStore::SetIndex(std::string_view index) {
@@ -802,13 +981,13 @@ TableResult TableStore::Retrieve(std::vector<std::string>& values) {
   m.BeginRead();
   if (!m.reading || m.at.lease != m.lease) {
     // Read in another lease, or without one: read it again.
-    Use u(m.selectRow.get());
+    Use u(m.selectRow.get(), m.damage);
     u.Int(1, m.at.rowid);
     int rc = u.Step();
     if (rc == SQLITE_DONE) return TableResult::NoCurrentRow;
     if (rc != SQLITE_ROW) {
       m.lastError = sqlite3_errmsg(m.db);
-      return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+      return ReadResult(rc);
     }
     m.at.row.resize(m.columns.size());
     for (std::size_t i = 0; i < m.columns.size(); ++i) m.at.row[i] = u.ColumnText(static_cast<int>(i));
@@ -822,8 +1001,8 @@ TableResult TableStore::Retrieve(std::vector<std::string>& values) {
 TableResult TableStore::Insert(std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
-  if (m.readOnly) return TableResult::ReadOnly;
   m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::vector<std::string> stored;
   TableResult r = m.Write(m.insertRow.get(), values, stored);
   if (r != TableResult::Ok) return r;
@@ -840,8 +1019,8 @@ TableResult TableStore::Update(std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
   if (m.pos != Impl::Pos::On) return TableResult::NoCurrentRow;
-  if (m.readOnly) return TableResult::ReadOnly;
   m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::vector<std::string> stored;
   TableResult r = m.Write(m.updateRow.get(), values, stored);
   if (r != TableResult::Ok) return r;
@@ -855,10 +1034,9 @@ TableResult TableStore::Update(std::span<const std::string> values) {
 TableResult TableStore::BeginTransaction() {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
-  if (m.readOnly) return TableResult::ReadOnly;
   if (m.inTransaction) return TableResult::Failed;
   m.BeforeBlocking();
-  m.EndRead();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   // IMMEDIATE takes the write lock now, so that a busy file is met before the first write rather
   // than at one of them.
   int rc = m.Exec("BEGIN IMMEDIATE");
@@ -877,6 +1055,11 @@ TableResult TableStore::Commit() {
   if (!m.inTransaction) return TableResult::Failed;
   m.BeforeBlocking();
   m.StopWalk();
+  if (m.damage.damaged) {
+    // A read inside the transaction met damage: none of its writes go into the file.
+    Rollback();
+    return TableResult::Damaged;
+  }
   int rc = m.Exec("COMMIT");
   if (rc == SQLITE_OK) {
     m.inTransaction = false;
@@ -907,12 +1090,11 @@ bool TableStore::InTransaction() const { return impl_->inTransaction; }
 TableResult TableStore::DeleteRow(std::int64_t rowid, std::span<const std::string> values) {
   Impl& m = *impl_;
   if (!m.db) return TableResult::NotOpen;
-  if (m.readOnly) return TableResult::ReadOnly;
   m.BeforeBlocking();
-  m.EndRead();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
   std::vector<std::string> stored;
   m.StoredValues(values, stored);
-  Use u(m.deleteRow.get());
+  Use u(m.deleteRow.get(), m.damage);
   for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
   u.Int(static_cast<int>(stored.size() + 1), rowid);
   int rc = u.Step();
@@ -937,12 +1119,12 @@ TableResult TableStore::Contains(std::string_view index, std::span<const std::st
   m.BeginRead();
   std::vector<std::string> stored;
   m.StoredValues(values, stored);
-  Use u(plan->same.get());
+  Use u(plan->same.get(), m.damage);
   for (std::size_t i = 0; i < stored.size(); ++i) u.Text(static_cast<int>(i + 1), stored[i]);
   int rc = u.Step();
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     m.lastError = sqlite3_errmsg(m.db);
-    return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+    return ReadResult(rc);
   }
   found = rc == SQLITE_ROW;
   return TableResult::Ok;
@@ -958,17 +1140,17 @@ TableResult TableStore::Walk(std::string_view index, std::string_view key, const
   m.EndRead();
   const bool own = !m.inTransaction;
   if (own) {
-    Use begin(m.beginRead.get());
+    Use begin(m.beginRead.get(), m.damage);
     int rc = begin.Step();
     if (rc != SQLITE_DONE) {
       m.lastError = sqlite3_errmsg(m.db);
-      return WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+      return ReadResult(rc);
     }
   }
   TableResult result = TableResult::Ok;
   {
     const std::string from = Cp437ToUtf8(key);
-    Use u(plan->from.get());
+    Use u(plan->from.get(), m.damage);
     u.Text(1, from);
     sqlite3_stmt* s = plan->from.get();
     std::vector<std::string> values(m.columns.size());
@@ -977,7 +1159,7 @@ TableResult TableStore::Walk(std::string_view index, std::string_view key, const
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) {
         m.lastError = sqlite3_errmsg(m.db);
-        result = WriteResult(rc) == TableResult::Busy ? TableResult::Busy : TableResult::Failed;
+        result = ReadResult(rc);
         break;
       }
       for (std::size_t i = 0; i < values.size(); ++i) {
@@ -990,7 +1172,7 @@ TableResult TableStore::Walk(std::string_view index, std::string_view key, const
     }
   }
   if (own) {
-    Use end(m.endRead.get());
+    Use end(m.endRead.get(), m.damage);
     if (end.Step() != SQLITE_DONE && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   return result;
@@ -1002,7 +1184,7 @@ std::int64_t TableStore::Count() {
   m.EndRead();  // the check must see the file as it is now
   std::int64_t v = m.version;
   {
-    Use u(m.dataVersion.get());
+    Use u(m.dataVersion.get(), m.damage);
     if (u.Step() == SQLITE_ROW) v = u.ColumnInt(0);
   }
   if (v != m.version) m.Recount();
@@ -1014,11 +1196,39 @@ std::string TableStore::IntegrityCheck() {
   if (!m.db) return "not open";
   Statement s = m.Prepare("PRAGMA integrity_check");
   if (!s) return m.lastError;
-  Use u(s.get());
+  Use u(s.get(), m.damage);
   int rc = u.Step();
   if (rc == SQLITE_ROW) return u.ColumnText(0);
   return Reason(m.db, rc);
 }
+
+TableResult TableStore::CheckWhole(std::vector<std::string>& complaints, int limit) {
+  Impl& m = *impl_;
+  complaints.clear();
+  if (!m.db) return TableResult::NotOpen;
+  m.EndRead();
+  int rc = SQLITE_OK;
+  Statement s = m.Prepare("PRAGMA integrity_check(" + std::to_string(limit < 1 ? 1 : limit) + ")", &rc);
+  if (!s) return m.damage.damaged ? TableResult::Damaged : ReadResult(rc);
+  Use u(s.get(), m.damage);
+  while ((rc = u.Step()) == SQLITE_ROW) {
+    const std::string row = u.ColumnText(0);
+    if (row == "ok") continue;
+    for (std::string& line : Complaints(row)) complaints.push_back(std::move(line));
+  }
+  if (rc != SQLITE_DONE) {
+    m.lastError = Reason(m.db, rc);
+    if (complaints.empty()) complaints.push_back(sqlite3_errmsg(m.db));
+    if (!IsDamage(rc)) return ReadResult(rc);
+  }
+  if (complaints.empty()) return TableResult::Ok;
+  m.damage.Seen(SQLITE_CORRUPT);
+  return TableResult::Damaged;
+}
+
+bool TableStore::Damaged() const { return impl_->damage.damaged; }
+
+void TableStore::OnDamage(std::function<void()> noticed) { impl_->damage.watcher = std::move(noticed); }
 
 const std::string& TableStore::LastError() const { return impl_->lastError; }
 

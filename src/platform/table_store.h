@@ -14,6 +14,14 @@
 // one descent of the index whatever the table's size: first the rest of the run of equal keys (by
 // rowid), then the neighbouring key.
 //
+// Reads change nothing: a file is opened, read and closed without a byte of it changing. Only the
+// first write of a connection puts the file into write-ahead logging (see table_store.cpp), and only
+// a connection that wrote puts it back at close.
+//
+// Damage: once the engine reports the file damaged (malformed, at any read or write), the store
+// says so (Damaged, and every later write gives TableResult::Damaged without touching the file)
+// and writes nothing more to it, not even at close; reads go on where they still can.
+//
 // Durability: every write is its own transaction, committed with synchronous=FULL before the call
 // returns, unless the caller opened a transaction around many of them (BeginTransaction): then they
 // reach the disk together when Commit returns, or not at all. The file is never opened with exclusive locking, so a second process can share it; a
@@ -38,7 +46,9 @@ struct TableColumn {
 
 // How Open treats the file. The defaults are the full-screen program's.
 struct TableOpenOptions {
-  bool create = true;       // make the file when it is not there; false: refuse ("there is no such file")
+  // Make the file when it is not there, and the table when the file lacks it. False: only open what
+  // is there, and refuse a missing file ("there is no such file") or table; a read opens so.
+  bool create = true;
   bool countAtOpen = true;  // count the rows while opening (a read of the whole table); false: at the first Count
   // Read through a memory map of the file: a seek then costs no system call, but every page a long
   // walk reads stays mapped into the process until it closes the file.
@@ -54,7 +64,9 @@ enum class TableResult {
   ReadOnly,      // the file can be read but not written
   NotOpen,       // no table is open
   Busy,          // another process held the file past the busy timeout
-  Failed,        // the engine failed (disk full, damaged file, I/O error)
+  Damaged,       // the engine found the file damaged (now or before): nothing more is written to it
+  NameTaken,     // CreateIndex or FindIndex of a name that another table's (or column's) index has
+  Failed,        // the engine failed (disk full, I/O error)
 };
 
 class TableStore {
@@ -88,8 +100,14 @@ class TableStore {
   bool ReadOnly() const;
 
   // Creates a single-column index over the existing rows. A name that is taken fails with Exists
-  // and leaves the existing index as it is; the check only reads the file.
+  // when it is an index of this table, and with NameTaken when it belongs to anything else (another
+  // table's index, a view ...); the existing index is left as it is, and the check only reads the
+  // file.
   TableResult CreateIndex(std::string_view index, std::string_view column, bool unique);
+  // Whether the table has a single-column index of that name on that column: Ok, NoSuchIndex
+  // (no index of that name), or NameTaken (the name is another table's or column's, or not an
+  // index's); LastError then says which. Only reads the file.
+  TableResult FindIndex(std::string_view index, std::string_view column);
   // Makes an index of the table current. The current row, if any, stays current. Before the first
   // SetIndex the rows are ordered by rowid and CurrentIndex is empty.
   TableResult SetIndex(std::string_view index);
@@ -150,6 +168,16 @@ class TableStore {
 
   // The engine's own check of the whole file: "ok", or its first complaint. Slow on large files.
   std::string IntegrityCheck();
+  // The same check in full: every complaint, at most limit of them (each as the engine words it,
+  // names from the file included); empty complaints and Ok when the file is whole. Damaged when
+  // it is not (the store is then damaged, as if a read had met it); Failed or Busy when the check
+  // could not run. Reads the whole file: seconds on a large one.
+  TableResult CheckWhole(std::vector<std::string>& complaints, int limit);
+  // The engine has reported the file damaged since it was opened.
+  bool Damaged() const;
+  // Called once, when the store first finds the file damaged (for a caller that must know the
+  // moment: the fuzzer keeps the file's bytes as they were then). Kept across Open and Close.
+  void OnDamage(std::function<void()> noticed);
   // The engine's message for the last failed call, for diagnostics.
   const std::string& LastError() const;
 

@@ -9,6 +9,8 @@
 // control code points and the symbol glyphs map to those bytes.
 #include "platform/types.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -231,6 +233,32 @@ Cp437Text DecodeUtf8ToCp437(std::string_view utf8) {
       ++out.unmappable;
     }
     out.text += code < 0 ? '?' : static_cast<char>(code);
+  }
+  return out;
+}
+
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const auto u = DecodeUtf8(utf8, i);
+    char escape[8];
+    if (!u) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(utf8[start]));
+      out += escape;
+    } else if (*u == '\n') {
+      out += "\\n";
+    } else if (*u == '\r') {
+      out += "\\r";
+    } else if (*u == '\t') {
+      out += "\\t";
+    } else if (*u < 0x20 || *u == 0x7F || (*u >= 0x80 && *u < 0xA0)) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(*u));
+      out += escape;
+    } else {
+      out.append(utf8.substr(start, i - start));
+    }
   }
   return out;
 }

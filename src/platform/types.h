@@ -95,4 +95,10 @@ void AppendUtf8(std::string& out, char32_t u);
 // an overlong form or a surrogate (i then moves past its first byte only).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i);
 
+// Text that may come from outside the program (a name in a file, an engine's message, an argument)
+// as it may be written in a message on a terminal: control characters (C0, DEL and C1) and bytes
+// that are not UTF-8 become escapes (\n, \r, \t, \x1B), so nothing the text holds can drive the
+// terminal. Everything else stays as it is; text without controls comes back unchanged.
+std::string EscapeControls(std::string_view utf8);
+
 }  // namespace corvane

@@ -14,8 +14,11 @@
 // then a summary and the offer to print the set again. One run is one print job. While printing, a
 // waiting key is taken after each label: Esc stops after the next label, P pauses until a key (Esc
 // then stops at once). The summary counts the labels that went out. A printer that refuses a byte
-// ends the run with a notice of how many labels were printed, and the menu returns; so does a job
-// that the printer refused once it was over (a spooler command that failed).
+// ends the run with a notice of how many labels were printed, and the menu returns; so does a card
+// file that turns out damaged part way. At the end of the run the job is waited for while a spooler
+// command is still taking it, with a notice on the screen and Esc to stop waiting; a job the
+// command refused (a failed spooler, no printer behind it) or the user stopped is reported as not
+// printed at all, however many labels went into it.
 #include "reports/mailing_labels.h"
 
 #include <cstdint>
@@ -45,11 +48,12 @@ bool IsLetterKey(std::string_view key, char upper) {
   return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
 }
 
-enum class RunEnd { Done, PrinterFailed, JobFailed };
+enum class RunEnd { Done, PrinterFailed, FileDamaged };
 
 struct RunResult {
   RunEnd end = RunEnd::Done;
   int printed = 0;
+  PrintJob::Outcome job = PrintJob::Outcome::Printed;
 };
 
 class LabelRun {
@@ -112,6 +116,10 @@ std::string LabelRun::PauseKey() {
 RunResult LabelRun::PrintAll() {
   store_.SetIndex("Names");
   store_.MoveFirst();
+  if (store_.Damaged()) {
+    result_.end = RunEnd::FileDamaged;
+    return result_;
+  }
   if (store_.AtEnd() || store_.Retrieve(card_) != StoreResult::Ok) return result_;  // no card, no label
   if (!PrintOne()) return result_;
   for (;;) {
@@ -120,6 +128,11 @@ RunResult LabelRun::PrintAll() {
       if (IsKey(PauseKey(), kEsc)) return result_;
     }
     store_.MoveNext();
+    // A step that met damage does not move: the run ends before the same label prints again.
+    if (store_.Damaged()) {
+      result_.end = RunEnd::FileDamaged;
+      return result_;
+    }
     if (store_.AtEnd() || store_.Retrieve(card_) != StoreResult::Ok) return result_;
     if (!PrintOne() || IsKey(key, kEsc)) return result_;
   }
@@ -150,16 +163,38 @@ RunResult PrintRun(Services& sv, CardStore& store, CardRecord& card) {
   // One label run is one print job, however long the user pauses it.
   PrintJob job(sv.pc.printer, kPort, PrintJob::Begin::Now);
   RunResult result = LabelRun(sv, store, card).PrintAll();
-  if (!job.End() && result.end == RunEnd::Done && result.printed > 0) result.end = RunEnd::JobFailed;
+  MsgBoxState waitBox;
+  const int row = console.Row(), col = console.Col();
+  result.job = job.Finish(sv.pc, [&] {
+    console.Locate(14, 1, false);
+    MsgBox(sv, waitBox,
+           "The printer is still taking the labels. Please wait... Press Esc to stop waiting: the labels are then "
+           "not printed.",
+           kNoticeWidth, sv.colourScheme);
+  });
+  if (waitBox.shown) {
+    MsgBox(sv, waitBox, "", kNoticeWidth, sv.colourScheme);
+    console.Locate(row, col, false);  // the summary goes on where the run left off
+  }
   return result;
 }
 
-void ReportPrinterFailure(Services& sv, const RunResult& result) {
-  const std::string text =
-      result.end == RunEnd::JobFailed
-          ? "The printer did not accept the print job: the labels may not have been printed. Press any key."
-          : "The printer is not ready or has stopped. " + std::to_string(result.printed) +
-                " label(s) were printed. Press any key.";
+bool RunFailed(const RunResult& result) {
+  return result.end != RunEnd::Done || result.job != PrintJob::Outcome::Printed;
+}
+
+void ReportRunFailure(Services& sv, const RunResult& result) {
+  const std::string printed = std::to_string(result.printed) + " label(s) were printed. Press any key.";
+  std::string text;
+  if (result.job == PrintJob::Outcome::Refused) {
+    text = "The printer did not accept the print job: the labels were not printed. Press any key.";
+  } else if (result.job == PrintJob::Outcome::Abandoned) {
+    text = "Printing was stopped before the printer had taken the labels: they were not printed. Press any key.";
+  } else if (result.end == RunEnd::FileDamaged) {
+    text = "The card file is damaged: the cards past the damage cannot be read. " + printed;
+  } else {
+    text = "The printer is not ready or has stopped. " + printed;
+  }
   sv.pc.console.Locate(14, 1, false);
   MsgBoxUntilKey(sv, text, kNoticeWidth, sv.colourScheme);
 }
@@ -184,8 +219,8 @@ void PrintLabels(Services& sv, CardStore& store, CardRecord& CardBuffer) {
   console.Locate(22, 1, false);
   for (;;) {
     const RunResult result = PrintRun(sv, store, CardBuffer);
-    if (result.end != RunEnd::Done) {
-      ReportPrinterFailure(sv, result);
+    if (RunFailed(result)) {
+      ReportRunFailure(sv, result);
       return;
     }
     if (!AskAgain(console, sv.pc.keyboard, result.printed)) return;

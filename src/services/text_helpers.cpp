@@ -2,9 +2,9 @@
 //
 // File functions: the specification is what fits the 79-byte path buffer of the directory search,
 // 1 to 78 characters up to a zero character. Every failure reads as "nothing found" and none shows a
-// message. A name the file list cannot show whole (longer than its 12-character slot) is not
-// offered at all, so a cut name can never pick out a different file; the three functions see the
-// same list, so the count always matches the names.
+// message. A name longer than the 12 characters of a DOS name is found too, and written whole into
+// its element, which grows to hold it; the three functions see the same list, so the count always
+// matches the names.
 //
 // Line functions: the arrays are indexed as the editor indexes them; references outside the array
 // are out of the callers' contract and are kept inside it here.
@@ -28,9 +28,7 @@ std::vector<std::string> MatchingNames(const Dos& dos, std::string_view spec) {
   spec = spec.substr(0, spec.find('\0'));
   if (spec.empty() || spec.size() > kMaxSpec) return {};
   std::vector<std::string> names = dos.FindFiles(spec);
-  std::erase_if(names, [](const std::string& name) {
-    return name.empty() || name.size() > kNameSlot || name.find('\0') != std::string::npos;
-  });
+  std::erase_if(names, [](const std::string& name) { return name.empty() || name.find('\0') != std::string::npos; });
   return names;
 }
 
@@ -49,7 +47,11 @@ void ReadFileNames(const Dos& dos, std::span<std::string> names) {
     std::string& slot = names[k];
     if (slot.size() < kNameSlot) return;
     const std::string& name = found[k - 1];
-    std::fill(std::copy(name.begin(), name.end(), slot.begin()), slot.end(), ' ');
+    if (name.size() > slot.size()) {
+      slot = name;
+    } else {
+      std::fill(std::copy(name.begin(), name.end(), slot.begin()), slot.end(), ' ');
+    }
   }
 }
 

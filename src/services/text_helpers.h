@@ -15,7 +15,8 @@ class Dos;
 int FileExists(const Dos& dos, std::string_view spec);
 int CountFiles(const Dos& dos, std::string_view spec);
 // names[0] holds the specification; names[1], names[2] ... receive the names, blank-padded to each
-// element's length; stops at an element shorter than 12 characters.
+// element's length (a longer name is written whole, and its element grows to hold it); stops at an
+// element shorter than 12 characters.
 void ReadFileNames(const Dos& dos, std::span<std::string> names);
 
 int FirstCharCode(std::string_view s);

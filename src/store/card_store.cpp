@@ -27,8 +27,10 @@ StoreResult FromTable(TableResult r) {
     case TableResult::NotOpen: return StoreResult::NotOpen;
     case TableResult::NoSuchIndex:
     case TableResult::NoSuchColumn:
+    case TableResult::NameTaken:
     case TableResult::Failed: return StoreResult::Failed;
     case TableResult::Busy: return StoreResult::Busy;
+    case TableResult::Damaged: return StoreResult::Damaged;
   }
   return StoreResult::Failed;
 }
@@ -63,7 +65,10 @@ StoreResult CardStore::OpenStore(std::string_view fileName, std::string_view tab
                                  const TableOpenOptions& options) {
   std::string reason;
   TableResult r = table_.Open(std::string(fileName), tableName, CardColumns(), &reason, options);
-  if (r != TableResult::Ok && error) *error = "cannot open " + std::string(fileName) + ": " + reason;
+  if (r != TableResult::Ok && error) {
+    *error = "cannot open " + std::string(fileName) + ": " + reason;
+    if (r == TableResult::Damaged) *error += "; " + DamagedAdvice(fileName);
+  }
   return FromTable(r);
 }
 
@@ -127,6 +132,13 @@ StoreResult CardStore::WalkCards(std::string_view indexName, std::string_view ke
 }
 bool CardStore::ReadOnly() const { return table_.ReadOnly(); }
 bool CardStore::IsOpen() const { return table_.IsOpen(); }
+bool CardStore::Damaged() const { return table_.Damaged(); }
+
+std::string DamagedAdvice(std::string_view fileName) {
+  const std::string file(fileName);
+  const std::string check = fileName == kCardFileName ? "corvane-cards check" : "corvane-cards --file " + file + " check";
+  return "keep a copy of it and put back your last backup of " + file + " (" + check + " says what is damaged)";
+}
 
 StoreResult OpenCardFile(CardStore& store, std::string* error) { return OpenCardFile(store, error, kCardFileName); }
 
@@ -137,9 +149,27 @@ StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view 
 StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName,
                          const TableOpenOptions& options) {
   StoreResult r = store.OpenStore(fileName, kCardTableName, error, options);
-  if (r != StoreResult::Ok) return r;
+  if (r != StoreResult::Ok || !options.create) return r;
+  auto refuse = [&](TableResult why) {
+    if (error) {
+      *error = "cannot open " + std::string(fileName) + ": " +
+               (why == TableResult::Damaged ? "the file is damaged; " + DamagedAdvice(fileName)
+                                            : store.Table().LastError());
+    }
+    store.CloseStore();
+    return FromTable(why);
+  };
+  // Every name first, so that a file one of them cannot be used in is left as it was: an index of
+  // that name must order that field, or the look-up by the field would go wrong.
+  for (const CardField& f : kCardFields) {
+    const TableResult found = store.Table().FindIndex(f.index, f.indexColumn);
+    if (found == TableResult::NameTaken || found == TableResult::Damaged) return refuse(found);
+  }
   // At every start but the first these fail because the index exists; that is expected.
-  for (const CardField& f : kCardFields) store.CreateIndex(f.index, f.indexColumn, false);
+  for (const CardField& f : kCardFields) {
+    const TableResult made = store.Table().CreateIndex(f.index, f.indexColumn, false);
+    if (made == TableResult::NameTaken || made == TableResult::Damaged) return refuse(made);
+  }
   return r;
 }
 

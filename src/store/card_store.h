@@ -57,7 +57,8 @@ enum class StoreResult {
   ReadOnly,       // the file could be read but not written
   NotOpen,        // no store is open
   Busy,           // another program held the file past the wait: trying again later may succeed
-  Failed,         // the engine failed (disk full, damaged, an I/O error)
+  Damaged,        // the file is damaged: found so now or before, and nothing more is written to it
+  Failed,         // the engine failed (disk full, an I/O error)
 };
 
 // Where a card is in the file, for the companion command's walks and removals; stays the card's as
@@ -75,9 +76,9 @@ class CardStore {
   explicit CardStore(TableStore& table) : table_(table) {}
 
   // Opens or creates the file and the table. On failure returns the reason in error (one line
-  // naming the file: "cannot open Listings.dat: not a database"), and leaves an existing file
-  // exactly as it was. A file that can be read but not written opens read-only: every write then
-  // gives ReadOnly.
+  // naming the file: "cannot open Listings.dat: not a database"; for a damaged file it says what
+  // to do), and leaves an existing file exactly as it was. A file that can be read but not written
+  // opens read-only: every write then gives ReadOnly.
   StoreResult OpenStore(std::string_view fileName, std::string_view tableName, std::string* error = nullptr);
   StoreResult OpenStore(std::string_view fileName, std::string_view tableName, std::string* error,
                         const TableOpenOptions& options);
@@ -119,6 +120,9 @@ class CardStore {
   StoreResult WalkCards(std::string_view indexName, std::string_view key, const CardVisitor& visit);
   bool ReadOnly() const;
   bool IsOpen() const;
+  // The file was found damaged, at the open or by a read or write since: every write now gives
+  // Damaged and the file is left as it is.
+  bool Damaged() const;
   TableStore& Table() { return table_; }
 
  private:
@@ -131,9 +135,15 @@ class CardStore {
 inline constexpr char kCardFileName[] = "Listings.dat";
 inline constexpr char kCardTableName[] = "Name";
 
+// What a user is told to do about a damaged card file, after the words that say it is damaged.
+std::string DamagedAdvice(std::string_view fileName);
+
 // The start-up requests: OpenStore("Listings.dat", "Name", ...) and the nine CreateIndex calls, whose
 // failure because an index exists is the normal case after the first start. Gives the result of
-// OpenStore (and its error); fileName is for tests that keep their store elsewhere.
+// OpenStore (and its error); fileName is for tests that keep their store elsewhere. An index name
+// that another table (or column) has taken refuses the file, with the reason: the look-up by that
+// field could not work. Opened without options.create (the companion command's reads), nothing is
+// made: not the file, the table nor an index, so a read leaves the file as it was.
 StoreResult OpenCardFile(CardStore& store, std::string* error);
 StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName);
 StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view fileName,

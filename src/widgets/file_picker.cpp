@@ -9,6 +9,10 @@
 // The picker writes its prompt and its report with ordinary text output, and reads the
 // specification with the entry field, whose 35 places from column 65 keep the whole text though
 // only 16 of them are on the screen.
+//
+// A name longer than its 12-character slot (a file on the disk need not have a DOS name) shows its
+// first 11 characters and the mark », and the echo line shows it whole, as far as the screen goes;
+// picked, it is returned whole.
 #include "widgets/file_picker.h"
 
 #include <algorithm>
@@ -33,14 +37,21 @@ constexpr int kSpecRow = 25, kSpecCol = 65;
 constexpr int kSpecEditAttr = 0x70, kSpecExitAttr = 7;
 constexpr int kInfoAttr = 9, kNormalAttr = 0x70, kHighAttr = 0x17, kFrameAttr = 0x76;
 
+constexpr int kEchoRow = 19, kEchoCol = 18;
+constexpr char kCutMark = '\xAF';  // »
+
 constexpr std::string_view kPrompt = "Now enter file spec. <Type in a new filename for fresh screen.>";
 constexpr std::string_view kHint = "Use cursor keys to select file then press <ENTER>";
 
-std::string Slot(std::string_view name) {
-  std::string s(name.substr(0, kNameWidth));
-  s.resize(kNameWidth, ' ');
+// The name in width characters: padded with blanks, or cut with the mark in its last place.
+std::string Fitted(std::string_view name, std::size_t width) {
+  std::string s(name.substr(0, width));
+  if (name.size() > width) s.back() = kCutMark;
+  s.resize(width, ' ');
   return s;
 }
+
+std::string Slot(std::string_view name) { return Fitted(name, kNameWidth); }
 
 class List {
  public:
@@ -52,7 +63,11 @@ class List {
         infoAttr_(infoAttr),
         normalAttr_(normalAttr),
         highAttr_(highAttr),
-        frameAttr_(frameAttr) {}
+        frameAttr_(frameAttr) {
+    // The echo line is as wide as the longest name needs, so a long name's tail is cleared again.
+    for (int i = 0; i < n_; ++i) echoWidth_ = std::max(echoWidth_, names_[static_cast<std::size_t>(i)].size());
+    echoWidth_ = std::min<std::size_t>(echoWidth_, kColumns - kEchoCol + 1);
+  }
 
   // The key that ended the list.
   int Run();
@@ -62,13 +77,15 @@ class List {
   void DrawFixedParts(int count);
   void DrawSlots();
   bool Move(std::uint8_t scanCode);  // false: not an arrow
-  std::string Name(int i) const { return i >= 1 && i <= n_ ? Slot(names_[static_cast<std::size_t>(i - 1)]) : Slot(""); }
+  std::string_view Whole(int i) const { return i >= 1 && i <= n_ ? std::string_view(names_[static_cast<std::size_t>(i - 1)]) : ""; }
+  std::string Name(int i) const { return Slot(Whole(i)); }
   void Put(std::string_view text, int row, int col, int attr) { sv_.screen.PrintAtPage(text, row, col, attr, -1); }
 
   Services& sv_;
   std::span<const std::string> names_;
   const int n_;
   const int infoAttr_, normalAttr_, highAttr_, frameAttr_;
+  std::size_t echoWidth_ = kNameWidth;
   int top_ = 1, current_ = 1;
 };
 
@@ -97,7 +114,7 @@ void List::DrawSlots() {
     const int col = kFirstSlotCol + kSlotColStep * (s / kSlotRows);
     Put(Name(i), row, col, i == current_ && i <= n_ ? highAttr_ : normalAttr_);
   }
-  Put(Name(current_), 19, 18, infoAttr_);
+  Put(Fitted(Whole(current_), echoWidth_), kEchoRow, kEchoCol, infoAttr_);
 }
 
 bool List::Move(std::uint8_t scanCode) {

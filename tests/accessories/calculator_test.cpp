@@ -199,6 +199,67 @@ TEST_F(CalculatorTest, ATapeIsOneJobHoweverLongTheUserPauses) {
   EXPECT_EQ(printed.find("END"), printed.size() - 4) << printed;  // one job, ended at the close
 }
 
+// The inside of the window as one text, row after row, each row's blanks at its ends dropped.
+std::string Inside(const Frame& f) {
+  std::string text;
+  for (int r = kTop + 1; r <= kBottom - 1; ++r) {
+    std::string row = Sub(f, r, kLeft + 1, 20);
+    row.erase(0, row.find_first_not_of(' ') == std::string::npos ? row.size() : row.find_first_not_of(' '));
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (!row.empty()) text += (text.empty() ? "" : " ") + row;
+  }
+  return text;
+}
+
+// The tape's job is over only when the printer has taken it: a spooler command still taking it is
+// waited for with the window saying so, and the window closes once it is taken, with nothing to
+// acknowledge.
+TEST_F(CalculatorTest, ATapeStillBeingTakenIsWaitedForInTheWindow) {
+  const std::vector<Cell> before = Page();
+  run.host.SetPrinterJobEnd(0, 3000, false);
+  run.host.Extended(scan::kF7);
+  run.host.Type("12.5+7.25").Enter().Key('q');
+  run.host.After(1000);
+  Snap();
+  run.host.After(ScriptedHost::kFarOffMs).Key(' ');  // never reached: the window closes by itself
+  Calc();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(Inside(shots[0]), "Waiting for the printer to take the tape... Esc: stop waiting");
+  EXPECT_EQ(run.host.PrinterJobsAbandoned(), 0);
+  EXPECT_EQ(run.host.ScriptLeft(), 1u);
+  ExpectPutBack(before);
+}
+
+// A tape the printer did not take, refused by the spooler or given up with Esc while it was being
+// taken, is told inside the window before it closes; the calculator then waits for a key, and keys
+// typed before the notice do not pass it unseen.
+TEST_F(CalculatorTest, ATapeThatWasNotTakenIsToldBeforeTheWindowCloses) {
+  struct Case {
+    const char* name;
+    bool refuse;
+    bool esc;
+    const char* told;
+  };
+  for (const Case& c : {Case{"refused", true, false, "The printer did not take the tape: it was NOT printed. Press any key."},
+                        Case{"abandoned", false, true, "Printing stopped: the tape was NOT printed. Press any key."}}) {
+    SCOPED_TRACE(c.name);
+    ServicesRun fresh;
+    fresh.host.SetPrinterJobEnd(0, c.esc ? 3'600'000 : 2000, c.refuse);
+    fresh.host.Extended(scan::kF7);
+    fresh.host.Type("1+2").Enter().Key('q');
+    if (c.esc) fresh.host.After(1000).Esc();
+    fresh.host.Key('x');  // typed ahead of the notice: dropped
+    std::vector<Frame> seen;
+    fresh.host.After(5000).Check([&](const Frame& f) { seen.push_back(f); });
+    fresh.host.Key(' ');
+    Calculator(fresh.services, kTop, kLeft, 10, 9);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(Inside(seen[0]), c.told);
+    EXPECT_TRUE(fresh.host.ScriptDone());
+    EXPECT_EQ(fresh.host.PrinterJobsAbandoned(), c.esc ? 1 : 0);
+  }
+}
+
 TEST_F(CalculatorTest, DivisionByZeroShowsInfinityAndAnotherClearsTheTape) {
   run.host.Extended(scan::kF7).Type("10/0").Enter();
   Snap().Key('a');

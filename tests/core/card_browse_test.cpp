@@ -73,5 +73,23 @@ TEST_F(BrowseTest, EmptyFileShowsABlankCardForOneKey) {
   EXPECT_EQ(run.CardBuffer, MakeCard({"UNSAVED", "CARD"}));
 }
 
+// A browse that steps into a damaged page of the last-name index ends there: it never shows the
+// same card again and again as if the step had gone on, and the file is left as the damage left it.
+TEST_F(BrowseTest, AStepIntoADamagedPageEndsTheBrowse) {
+  AddNames(600);
+  const std::string damaged = DamageTheFileAt("NAME0300");
+  for (int i = 0; i < 600; ++i) {
+    host.Check([this](const Frame&) { shown.push_back(FrameRow(Now(), 4).substr(36, 8)); });
+    host.Key(' ');
+  }
+  ASSERT_TRUE(Do([&] { Browse(run); }));
+  EXPECT_TRUE(run.store.Damaged());
+  ASSERT_GT(shown.size(), 1u);
+  EXPECT_LT(shown.size(), 301u);
+  for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << "card " << i << " shown twice";
+  run.store.CloseStore();
+  EXPECT_TRUE(FileBytes(kCardFileName) == damaged);
+}
+
 }  // namespace
 }  // namespace corvane::testing

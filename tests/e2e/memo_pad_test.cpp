@@ -1,12 +1,14 @@
 // The memo pad on a real terminal: F8 from the main menu and from inside a look-up, a file picked from
 // the list, a paragraph that wraps on screen, the cursor's shapes, the save, the screen under it given
-// back, and the help key leaving a recovery memo on disk.
+// back, the help key leaving a recovery memo on disk, and so do a closed terminal and SIGTERM.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/corvane_session.h"
@@ -21,7 +23,8 @@ constexpr std::string_view kSavePrompt = "Type in fileName to Save or <Esc> to a
 
 class Program : public CorvaneSession {
  public:
-  explicit Program(const TempFolder& dir) : CorvaneSession(dir, {.noModem = true}) {}
+  explicit Program(const TempFolder& dir, std::string exitLine = {})
+      : CorvaneSession(dir, {.noModem = true, .exitLine = std::move(exitLine)}) {}
   // The rows of the screen but the status row with its running clock.
   std::vector<std::string> StillRows() {
     std::vector<std::string> rows = session().Capture();
@@ -173,6 +176,70 @@ TEST(MemoPadOnATerminal, F1InsideTheMemoPadKeepsTheTextAndUnwindsToTheMenu) {
   s.SendKeys({"Escape"});
   ASSERT_TRUE(s.WaitFor("records in data-base."));
   p.Quit();
+}
+
+// The program under the pane's shells: down the line of children to the one named corvane.
+int ProgramPid(int panePid) {
+  for (int pid = panePid, depth = 0; pid > 0 && depth < 6; ++depth) {
+    std::string name;
+    std::ifstream(("/proc/" + std::to_string(pid) + "/comm").c_str()) >> name;
+    if (name == "corvane") return pid;
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    if (!(children >> pid)) return 0;
+  }
+  return 0;
+}
+
+// A memo being edited when the terminal closes (the tmux server goes, and with it the program's
+// terminal: SIGHUP) or when the program is sent SIGTERM is kept as a recovery memo, written by the
+// program on its way out, and the next start of the memo pad says where it went.
+TEST(MemoPadOnATerminal, AClosedTerminalOrSigtermKeepsTheMemoBeingEdited) {
+  for (const int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+    TempFolder dir("corvane-e2e-memo");
+    ASSERT_FALSE(dir.path().empty());
+    {
+      Program p(dir, "ENDED");  // the pane says how the program ended
+      ASSERT_TRUE(p.Start());
+      TmuxSession& s = p.session();
+      s.SendKeys({"F8"});
+      ASSERT_TRUE(s.WaitFor("Now enter file spec."));
+      s.SendKeys({"Enter"});
+      ASSERT_TRUE(s.WaitFor(kMemoStatus));
+      s.SendLiteral("Words not saved yet");
+      ASSERT_TRUE(s.WaitFor("Words not saved yet"));
+      const int pid = ProgramPid(s.PanePid());
+      ASSERT_GT(pid, 0);
+      if (sig == SIGTERM) {
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_TRUE(s.WaitFor("ENDED status=" + std::to_string(128 + SIGTERM))) << "the signal's own status\n"
+                                                                                 << s.Screen();
+      }
+    }  // the tmux server goes: the terminal of a program still running hangs up
+    const fs::path kept = dir.path() / "RECOV001.pad";
+    std::optional<std::vector<std::string>> lines;
+    for (int i = 0; i < 200 && !(lines = MemoLines(kept)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(lines.has_value()) << "no whole recovery memo";
+    EXPECT_EQ((*lines)[0], "Words not saved yet");
+    EXPECT_EQ((*lines)[1], "");
+
+    Program next(dir);
+    ASSERT_TRUE(next.Start());
+    TmuxSession& s = next.session();
+    s.SendKeys({"F8"});
+    EXPECT_TRUE(s.WaitFor("YOUR UNSAVED MEMO WAS KEPT AS RECOV001.pad")) << s.Screen();
+    s.SendKeys({"Space"});
+    ASSERT_TRUE(s.WaitFor("Now enter file spec."));
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitFor("1 file(s) found")) << s.Screen();
+    s.SendKeys({"Escape"});  // ends the list on RECOV001.pad: it is loaded
+    ASSERT_TRUE(s.WaitFor("Words not saved yet"));
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitFor(kSavePrompt));
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitFor("records in data-base."));
+    next.Quit();
+  }
 }
 
 }  // namespace

@@ -427,6 +427,30 @@ TEST_F(EditTextTest, TypingOnTheLastLineStopsAtTheMarginInInsertMode) {
 
 // --- the string space ----------------------------------------------------------------------------
 
+// A line handed in longer than the record's 16-bit columns can count: the cursor stops at the last
+// column the record holds, the window with it, and every step still shows the text under the cursor.
+TEST_F(EditTextTest, ALineLongerThanTheRecordCountsKeepsTheCursorInTheWindow) {
+  std::string line;
+  for (int i = 0; i < 4000; ++i) line += "word" + std::to_string(i % 10) + "... ";
+  ASSERT_GT(line.size(), 32767u);
+  Text({line, "next"});
+  Open({.rows = 5, .cols = 70});
+  for (const std::string& k : {Ext(scan::kEnd), Ext(scan::kLeft), Ext(scan::kCtrlPgDn), Ext(scan::kUp), Ext(scan::kEnd),
+                               Ext(scan::kCtrlRight), Ext(scan::kRight)}) {
+    Step(k);
+    EXPECT_GE(st.curCol, 1);
+    EXPECT_GE(st.firstCol, 1);
+    EXPECT_LE(st.firstCol, st.curCol);
+    EXPECT_LT(st.curCol, st.firstCol + st.cols) << "the cursor is in the window";
+    EXPECT_EQ(CursorCol(), st.left + st.curCol - st.firstCol);
+    EXPECT_TRUE(WindowShowsText());
+  }
+  Step(Ext(scan::kEnd));
+  EXPECT_EQ(st.curCol, 32767);
+  EXPECT_EQ(st.firstCol, 32767 - 70 + 1);
+  EXPECT_EQ(Line(1), line) << "the line stays whole";
+}
+
 class SmallStringSpace : public EditorTest {
  protected:
   // Room for the descriptors of 202 lines, 1,300 characters and no more.
@@ -441,7 +465,7 @@ TEST_F(SmallStringSpace, TheBellWarnsOfLowMemoryAndTypingStopsShortOfTheEnd) {
   EXPECT_EQ(BellsRung(), 0u);
   Type("c");  // 1,297 free
   EXPECT_EQ(st.status, 0);
-  lines[2] = std::string(100, 'q');  // 1,197 free: below 1,280
+  lines.Set(2, std::string(100, 'q'));  // 1,197 free: below 1,280
   Step(Ext(scan::kDown));
   EXPECT_EQ(st.status, 0) << "only a one-character key checks";
   Type("d");
@@ -450,7 +474,7 @@ TEST_F(SmallStringSpace, TheBellWarnsOfLowMemoryAndTypingStopsShortOfTheEnd) {
   Step(Ext(scan::kRight));
   EXPECT_EQ(st.status, 0) << "cleared at the start of every call";
   // Typing goes on until only the reserve for reflowing is left; the text is never cut short.
-  lines[3] = std::string(static_cast<std::size_t>(lines.Free() - 513), 'r');
+  lines.Set(3, std::string(static_cast<std::size_t>(lines.Free() - 513), 'r'));
   EXPECT_EQ(lines.Free(), 513);
   const std::string before = Line(2);
   Type("e");
@@ -464,8 +488,8 @@ TEST(LineArray, CountsEveryElementAndItsCharacters) {
   LineArray lines(3, 100);
   EXPECT_EQ(lines.UB(), 3);
   EXPECT_EQ(lines.Used(), 4 * LineArray::kDescriptorBytes);
-  lines[1] = "abc";
-  lines[3] = "de";
+  lines.Set(1, "abc");
+  lines.Set(3, "de");
   EXPECT_EQ(lines.Used(), 4 * LineArray::kDescriptorBytes + 5);
   EXPECT_EQ(lines.Free(), 100 - 16 - 5);
   lines.Clear();

@@ -4,6 +4,9 @@
 
 #include "editor/edit_session.h"
 #include "editor/editor_fixture.h"
+#include "host/scripted_host.h"
+#include "platform/pc.h"
+#include "services/services.h"
 
 namespace corvane {
 namespace {
@@ -191,6 +194,33 @@ TEST_F(EditWindowTest, APressInTheWindowPlacesTheCursorAndOneOnTheFrameDoesNot) 
   Step("");
   Step("");
   EXPECT_EQ(st.curLine, 16);
+}
+
+// Nothing in the window changes but by a key or the mouse: a poll that finds neither lets the
+// program sleep until one comes, however long that is (here 10 s of virtual time, one wait).
+TEST(EditWindowIdle, APollWithNothingWaitingSleepsUntilTheNextKey) {
+  ScriptedHost host;
+  host.After(10'000).Key('a');
+  host.After(ScriptedHost::kFarOffMs).Check([](const Frame&) {});
+  Pc pc(host);
+  Services sv(pc);
+  Editor editor;
+  LineArray lines(20);
+  EditState st;
+  st.rows = 5;
+  st.cols = 20;
+  pc.console.Locate(2, 2);
+  std::string key;
+  int action = kEditOpen;
+  EditText(sv, editor, lines, key, action, st);
+  int steps = 0;
+  while (key.empty() && steps < 1000) {
+    EditText(sv, editor, lines, key, action, st);
+    ++steps;
+  }
+  EXPECT_EQ(key, "a");
+  EXPECT_EQ(host.NowMs(), 10'000);
+  EXPECT_LE(steps, 3) << "the poll woke " << steps << " times in 10 s";
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ class EditorTest : public ::testing::Test {
 
   void Text(const std::vector<std::string>& text) {
     lines.Clear();
-    for (std::size_t i = 0; i < text.size(); ++i) lines[static_cast<int>(i) + 1] = text[i];
+    for (std::size_t i = 0; i < text.size(); ++i) lines.Set(static_cast<int>(i) + 1, text[i]);
   }
-  std::string& Line(int i) { return lines[i]; }
+  const std::string& Line(int i) const { return lines[i]; }
 
   void Open(const WindowSpec& w = {}) {
     st.rows = static_cast<std::int16_t>(w.rows);

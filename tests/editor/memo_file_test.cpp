@@ -49,8 +49,8 @@ TEST(MemoFileTest, AFileThatIsNotUtf8IsReadByteForByte) {
 
 TEST(MemoFileTest, WritesTwoHundredCrLfLinesOfUtf8) {
   LineArray lines(200);
-  lines[1] = "\xC9\xCD\xBB caf\x82";
-  lines[3] = "tab\there";
+  lines.Set(1, "\xC9\xCD\xBB caf\x82");
+  lines.Set(3, "tab\there");
   const std::string file = FormatMemoFile(lines);
   EXPECT_EQ(file.substr(0, 19), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9\r\n\r\n");
   std::size_t ends = 0;
@@ -66,8 +66,8 @@ TEST(MemoFileTest, EveryCharacterALineCanHoldComesBack) {
   for (int c = 0; c < 256; ++c) {
     if (c != '\r' && c != '\n') all += static_cast<char>(c);
   }
-  lines[1] = all;
-  lines[200] = "last";
+  lines.Set(1, all);
+  lines.Set(200, "last");
   const MemoText back = ParseMemoFile(FormatMemoFile(lines));
   ASSERT_EQ(back.lines.size(), 200u);
   EXPECT_EQ(back.lines[0], all);
@@ -81,8 +81,8 @@ TEST(MemoFileTest, EveryCharacterALineCanHoldComesBack) {
 TEST(MemoFileTest, ALineEndTypedIntoALineIsWrittenAsItsGlyphAndComesBack) {
   for (const std::string line : {"a\rb", "\n", "\r\n\r", "x\r"}) {
     LineArray lines(200);
-    lines[1] = line;
-    lines[2] = "next";
+    lines.Set(1, line);
+    lines.Set(2, "next");
     const std::string file = FormatMemoFile(lines);
     std::size_t ends = 0;
     for (std::size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++ends;
@@ -94,7 +94,7 @@ TEST(MemoFileTest, ALineEndTypedIntoALineIsWrittenAsItsGlyphAndComesBack) {
     EXPECT_EQ(back.lines[1], "next");
   }
   LineArray lines(200);
-  lines[1] = "a\rb";
+  lines.Set(1, "a\rb");
   EXPECT_EQ(FormatMemoFile(lines).substr(0, 7), "a\xE2\x99\xAA" "b\r\n") << "CR as its glyph, the note";
 }
 

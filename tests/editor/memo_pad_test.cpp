@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +56,8 @@ class MemoPadTest : public ::testing::Test {
   }
   // A fresh memo: the field's "*.pad" matches nothing in the folder.
   TestRun& Fresh() { return t.Enter(); }
+  // A fresh memo under a name of its own, whatever memo files the folder holds.
+  TestRun& Named(std::string_view name) { return t.Alt('c').Type(name).Enter(); }
   // A key ends the second that " SAVED..." stays; the use then ends by itself.
   void Saved() { t.Key(' '); }
   // Runs one use; true when it came back by itself.
@@ -62,6 +67,10 @@ class MemoPadTest : public ::testing::Test {
   TestRun& Keep(Frame& into) {
     return t.Check([&into](const Frame& f) { into = f; });
   }
+  // The user reads a warning or a question before answering it, past the error tune: a key typed
+  // before it showed would be dropped.
+  TestRun& Read() { return t.Advance(kReadMs); }
+  static constexpr std::int64_t kReadMs = 1000;
   Lines Saved(const fs::path& file) {
     Lines lines;
     EXPECT_TRUE(MemoLines(file, lines));
@@ -150,7 +159,7 @@ TEST_F(MemoPadTest, AFileOfTwoHundredLinesLoadsAndOneOf201IsTooLarge) {
   Frame refused;
   Pick("OVER.TXT");
   Keep(refused);
-  t.Key('k');
+  Read().Key('k');
   ASSERT_TRUE(Use());
   EXPECT_EQ(FrameRow(refused, 1).substr(0, 27), "FILE TOO LARGE FOR MEMO-PAD");
   EXPECT_EQ(FrameRow(refused, 24).substr(59, 13), "PRESS ANY KEY");
@@ -225,6 +234,119 @@ TEST_F(MemoPadTest, AFileFromTheFolderOfTheSpecification) {
   EXPECT_EQ(Saved("A.pad")[0], "from the folder") << "saved in the current folder, loaded from sub";
 }
 
+TEST_F(MemoPadTest, MemosWhoseNamesAreNoDosNamesAreListedAndOpened) {
+  Make("my notes.pad", "my notes\r\n");
+  Make("a+b.pad", "sum\r\n");
+  Make("averyveryverylongfilename.pad", "long one\r\n");
+  Frame list, moved, back, loaded;
+  t.Enter();  // *.pad
+  Keep(list);
+  t.Press(scan::kDown);
+  Keep(moved);
+  t.Press(scan::kUp);
+  Keep(back);
+  t.Press(scan::kDown).Enter();
+  Keep(loaded);
+  t.Esc().Esc();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(list, 7).find("3 file(s) found"), std::string::npos);
+  EXPECT_EQ(FrameRow(list, 10).substr(7, 12), "a+b.pad     ");
+  EXPECT_EQ(FrameRow(list, 11).substr(7, 12), "averyveryve\xAF") << "cut to its slot, with the mark";
+  EXPECT_EQ(FrameRow(list, 12).substr(7, 12), "my notes.pad");
+  EXPECT_EQ(FrameRow(moved, 19).substr(6, 41), "Filename : averyveryverylongfilename.pad ") << "shown whole";
+  EXPECT_EQ(FrameRow(back, 19).substr(6, 41), "Filename : a+b.pad                       ") << "the longer name cleared";
+  EXPECT_EQ(FrameRow(loaded, 5).substr(4, 8), "long one") << "opened whole";
+
+  // Typed, a name that exists opens that file; saved under its own name, it is replaced without a
+  // question, being the file the memo came from.
+  Frame typed;
+  Pick("my notes.pad");
+  Keep(typed);
+  t.Type("+ ").Esc().Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  EXPECT_EQ(FrameRow(typed, 5).substr(4, 8), "my notes");
+  EXPECT_EQ(Saved("my notes.pad")[0], "+ my notes");
+}
+
+TEST_F(MemoPadTest, ASaveOverAFileTheMemoWasNotLoadedFromAsksFirst) {
+  Make("OLD.pad", "the old memo\r\n");
+  Frame asked;
+  std::string afterNo;
+  Named("new").Type("new text").Esc();
+  t.Alt('c').Type("old").Enter();
+  Keep(asked);
+  Read().Key('n');  // not replaced: the prompt again
+  t.Check([&afterNo](const Frame&) { afterNo = Contents("OLD.pad"); });
+  t.Alt('c').Type("old").Enter();
+  Read().Key('y');
+  Saved();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(asked, 25).find("OLD.pad ALREADY EXISTS. REPLACE IT (Y/N)?"), std::string::npos)
+      << FrameRow(asked, 25);
+  EXPECT_EQ(afterNo, "the old memo\r\n");
+  EXPECT_EQ(Saved("OLD.pad")[0], "new text");
+}
+
+TEST_F(MemoPadTest, ALoadedLineTooLongAfterALineThatTookOneWordIsBrokenToo) {
+  std::string first;
+  for (int i = 0; i < 11; ++i) first += std::string(i == 0 ? "" : " ") + "abcd";
+  first += " xyz";  // 58 columns: "a" from the next line fits, nothing more
+  std::string second = "a";
+  for (int i = 0; i < 18; ++i) second += " wxyz";
+  Make("PULL.TXT", first + "\r\n" + second + "\r\n");
+  Pick("PULL.TXT").Esc().Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  const Lines lines = Saved("PULL.pad");
+  EXPECT_EQ(lines[0], first + " a");
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 60u) << line;
+  EXPECT_EQ(lines[1].substr(0, 9), "wxyz wxyz");
+}
+
+// A word longer than the margin (an address) is broken without a blank on load; typing before the
+// break carries its tail on without one either, so the address stays as typed.
+TEST_F(MemoPadTest, AnAddressLongerThanTheMarginStaysWholeWhenEditedBeforeItsBreak) {
+  const std::string url = "https://example.com/" + std::string(70, 'p');
+  Make("URL.TXT", "see " + url + "\r\nnext line\r\n");
+  Pick("URL.TXT").Press(scan::kDown);
+  for (int i = 0; i < 4; ++i) t.Press(scan::kRight);
+  t.Type("s").Esc().Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  const Lines lines = Saved("URL.pad");
+  EXPECT_EQ(lines[0], "see");
+  EXPECT_EQ(lines[1].size(), 60u);
+  EXPECT_EQ(lines[1] + lines[2], "httpss://example.com/" + std::string(70, 'p') + " next line");
+}
+
+TEST_F(MemoPadTest, TextsThatWrapToMoreThanTwoHundredLinesAreTooLarge) {
+  // Indented lines are paragraphs of their own: each of 100 columns wraps to two lines.
+  std::string line = " ";
+  while (line.size() < 95) line += "word ";
+  line += "last";
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += line + "\r\n";
+  Make("FITS.TXT", hundred);
+  Make("WIDE.TXT", hundred + line + "\r\n");
+  Make("HUGE.TXT", std::string(64000, 'x') + "\r\n");  // fits the string space, not 200 lines of 60
+  Pick("FITS.TXT").Esc().Esc();
+  ASSERT_TRUE(Use());
+  EXPECT_EQ(memo.record.lineCount, 200) << "exactly full";
+  for (const char* name : {"WIDE.TXT", "HUGE.TXT"}) {
+    memo = MemoPadState{};
+    Frame refused;
+    Pick(name);
+    Keep(refused);
+    Read().Key('k');
+    ASSERT_TRUE(Use()) << name;
+    EXPECT_EQ(FrameRow(refused, 1).substr(0, 27), "FILE TOO LARGE FOR MEMO-PAD") << name;
+    EXPECT_EQ(FrameRow(refused, 24).substr(59, 13), "PRESS ANY KEY") << name;
+  }
+  EXPECT_FALSE(fs::exists("WIDE.pad"));
+  EXPECT_FALSE(fs::exists("HUGE.pad"));
+}
+
 // --- saving refused or failing: the user is told and asked again ---------------------------------
 
 TEST_F(MemoPadTest, ANameWithAFolderInItIsRefusedAndAskedAgain) {
@@ -233,7 +355,7 @@ TEST_F(MemoPadTest, ANameWithAFolderInItIsRefusedAndAskedAgain) {
   Fresh().Type("kept").Esc();
   t.Alt('c').Type("sub/x").Enter();
   Keep(refused);
-  t.Key(' ');  // the message is read; the prompt again
+  Read().Key(' ');  // the message is read; the prompt again
   t.Alt('c').Type("ok").Enter();
   Saved();
   ASSERT_TRUE(Use());
@@ -252,7 +374,7 @@ TEST_F(MemoPadTest, AFailedSaveIsReportedAndTheTextKeptForAnotherName) {
   Fresh().Type("precious").Esc();
   t.Alt('c').Type("taken").Enter();
   Keep(failed);
-  t.Key(' ');
+  Read().Key(' ');
   t.Alt('c').Type("other").Enter();
   Keep(saved);
   Saved();
@@ -275,7 +397,7 @@ TEST_F(MemoPadTest, InAReadOnlyFolderTheSaveFailsWithAWordAndEscLeaves) {
     run.Key('!').Esc();
     run.Enter();  // save under the proposed MEMO
     run.Check([&failed](const Frame& f) { failed = f; });
-    run.Key(' ').Esc();  // then give up
+    run.Advance(kReadMs).Key(' ').Esc();  // then give up
     if (run.RunUntilEnd([&] { MemoPad(services, state); })) return "the memo pad waited for more keys";
     const std::string row = FrameRow(failed, 25);
     if (row.find("NOT SAVED: Permission denied") == std::string::npos) return "row 25 said [" + row + "]";
@@ -283,6 +405,134 @@ TEST_F(MemoPadTest, InAReadOnlyFolderTheSaveFailsWithAWordAndEscLeaves) {
   });
   EXPECT_EQ(complaint, "");
   EXPECT_EQ(Contents("MEMO.pad"), "the old memo\r\n");
+}
+
+// Every name the save takes can be listed and opened again: a drive, a folder, wildcards and control
+// characters are refused, blanks around the name are dropped, and nothing comes to a hidden ".pad".
+TEST_F(MemoPadTest, SaveNamesThatCouldNotBeOpenedAgainAreRefused) {
+  Make("B.pad", "unrelated\r\n");
+  Make("a\x01" "b.pad", "odd\r\n");  // a name with a control character, from elsewhere
+  std::vector<Frame> refused(3);
+  Named("x").Type("kept").Esc();
+  for (std::size_t i = 0; i < 3; ++i) {
+    t.Alt('c').Type(std::vector<std::string>{"a:b", "no*", "a?b"}[i]).Enter();
+    Keep(refused[i]);
+    Read().Key(' ');
+  }
+  t.Alt('c').Type(" ab ").Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(refused[0], 25).find("CANNOT HOLD :, WHICH NAMES A DRIVE"), std::string::npos) << FrameRow(refused[0], 25);
+  EXPECT_NE(FrameRow(refused[1], 25).find("CANNOT HOLD * OR ?"), std::string::npos) << FrameRow(refused[1], 25);
+  EXPECT_NE(FrameRow(refused[2], 25).find("CANNOT HOLD * OR ?"), std::string::npos) << FrameRow(refused[2], 25);
+  EXPECT_EQ(Contents("B.pad"), "unrelated\r\n") << "the drive letter never lands on another file";
+  EXPECT_EQ(Saved("AB.pad")[0], "kept");
+
+  Frame control;
+  memo = MemoPadState{};
+  Pick("a?b.pad").Esc().Enter();  // proposed as it is: a, code 1, b
+  Keep(control);
+  Read().Key(' ').Esc();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(control, 25).find("CANNOT HOLD A CONTROL CHARACTER"), std::string::npos) << FrameRow(control, 25);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"AB.pad", "B.pad", "a\x01" "b.pad"}));
+}
+
+TEST_F(MemoPadTest, AReadOnlyMemoIsKeptAndTheUserTold) {
+  Make("RO.pad", "read only\r\n");
+  fs::permissions("RO.pad", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Frame failed;
+  Pick("RO.pad").Type("x").Esc();
+  t.Enter();  // the proposed RO
+  Keep(failed);
+  Read().Key(' ');
+  t.Alt('c').Type("copy").Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(failed, 25).find("NOT SAVED: RO.pad IS READ-ONLY. TRY ANOTHER NAME, OR ESC."), std::string::npos)
+      << FrameRow(failed, 25);
+  EXPECT_EQ(Contents("RO.pad"), "read only\r\n");
+  EXPECT_EQ(Saved("COPY.pad")[0], "xread only");
+}
+
+TEST_F(MemoPadTest, AMemoThatIsALinkIsSavedThroughIt) {
+  fs::create_directory("real");
+  Make("real/NOTES.pad", "linked\r\n");
+  fs::create_symlink("real/NOTES.pad", "LINK.pad");
+  Pick("LINK.pad").Type("> ").Esc().Enter();  // its own name: no question
+  Saved();
+  ASSERT_TRUE(Use());
+  EXPECT_TRUE(fs::is_symlink("LINK.pad"));
+  EXPECT_EQ(Saved("real/NOTES.pad")[0], "> linked");
+}
+
+// Keys typed on before a save fails (Enter pressed twice, a name typed on) are no answer to the
+// warning: it stays until a key is pressed once it shows, and the replace question likewise.
+TEST_F(MemoPadTest, KeysTypedAheadOfAWarningDoNotAnswerIt) {
+  fs::create_directory("TAKEN.pad");
+  Make("OLD.pad", "the old memo\r\n");
+  Frame failed, asked;
+  Named("taken").Type("precious").Esc();
+  t.Enter().Enter().Type("y");  // the proposed TAKEN, a folder; then keys on, unseen
+  Read();
+  Keep(failed);
+  t.Key(' ');
+  t.Alt('c').Type("old").Enter().Type("y");  // a "y" typed before the question shows
+  Read();
+  Keep(asked);
+  t.Key('n');
+  t.Esc();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(failed, 25).find("NOT SAVED: Is a directory"), std::string::npos) << FrameRow(failed, 25);
+  EXPECT_NE(FrameRow(asked, 25).find("OLD.pad ALREADY EXISTS. REPLACE IT (Y/N)?"), std::string::npos)
+      << FrameRow(asked, 25);
+  EXPECT_EQ(Contents("OLD.pad"), "the old memo\r\n") << "the typed-ahead y replaced nothing";
+  EXPECT_TRUE(fs::is_directory("TAKEN.pad"));
+}
+
+TEST_F(MemoPadTest, AFifoIsNeitherOpenedNorReplaced) {
+  ASSERT_EQ(mkfifo("PIPE.pad", 0600), 0);
+  Frame failed;
+  Named("PIPE.pad").Type("text").Esc();  // nobody writes to it: opened, it would wait for ever
+  t.Enter();
+  Keep(failed);
+  Read().Key(' ');
+  t.Alt('c').Type("other").Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  EXPECT_NE(FrameRow(failed, 25).find("NOT SAVED: not an ordinary file."), std::string::npos) << FrameRow(failed, 25);
+  EXPECT_EQ(fs::status("PIPE.pad").type(), fs::file_type::fifo);
+  EXPECT_EQ(Saved("OTHER.pad")[0], "text");
+}
+
+// After a failed save the prompt's row is the prompt again, whole: nothing of the message stays, and
+// the memo screen's cells at its end come back.
+TEST_F(MemoPadTest, AfterAFailedSaveThePromptRowIsDrawnAgainWhole) {
+  fs::create_directory("TAKEN.pad");
+  Frame first, again;
+  Named("taken").Type("text").Esc();
+  Keep(first);
+  t.Enter();  // the proposed TAKEN: a folder
+  Read().Key(' ');
+  Keep(again);
+  t.Esc();
+  ASSERT_TRUE(Use());
+  for (int col = 1; col <= kColumns; ++col) {
+    const Cell was = first.cells[24 * kColumns + col - 1], now = again.cells[24 * kColumns + col - 1];
+    EXPECT_EQ(now, was) << "column " << col;
+  }
+}
+
+TEST_F(MemoPadTest, ASaveRemovesWhatAKilledSaveLeftInTheFolder) {
+  Make(".corvane-save-Zx81aB", "half a memo");
+  Named("memo").Type("whole").Esc().Enter();
+  Saved();
+  ASSERT_TRUE(Use());
+  EXPECT_FALSE(fs::exists(".corvane-save-Zx81aB"));
+  EXPECT_EQ(Saved("memo.pad")[0], "whole");
 }
 
 // --- files the memo pad cannot show as they are ---------------------------------------------------
@@ -293,13 +543,14 @@ TEST_F(MemoPadTest, CharactersOutsideThePageAreAnnouncedBeforeEditing) {
   Frame told;
   Pick("EURO.TXT");
   Keep(told);
-  t.Esc();  // do not edit
+  Read().Esc();  // do not edit
   ASSERT_TRUE(Use());
   EXPECT_NE(FrameRow(told, 1).find("HOLDS 1 CHARACTER(S)"), std::string::npos) << FrameRow(told, 1);
   EXPECT_EQ(Contents("EURO.TXT"), original);
   EXPECT_FALSE(fs::exists("EURO.pad"));
 
-  Pick("EURO.TXT").Key(' ').Esc().Enter();  // edit it after all, and save
+  Pick("EURO.TXT");
+  Read().Key(' ').Esc().Enter();  // edit it after all, and save
   Saved();
   ASSERT_TRUE(Use());
   EXPECT_EQ(Saved("EURO.pad")[0], "price 5 ?");
@@ -311,7 +562,7 @@ TEST_F(MemoPadTest, AFileThatIsNotUtf8IsReadAsPcCharactersAfterAWord) {
   Frame told;
   Pick("DOS.TXT");
   Keep(told);
-  t.Key(' ').Esc().Enter();
+  Read().Key(' ').Esc().Enter();
   Saved();
   ASSERT_TRUE(Use());
   EXPECT_NE(FrameRow(told, 1).find("IS NOT UTF-8"), std::string::npos) << FrameRow(told, 1);
@@ -329,7 +580,7 @@ TEST_F(MemoPadTest, AFileThatCannotBeReadIsNotEditedOrReplaced) {
     Frame told;
     run.Alt('c').Type("SECRET.pad").Enter().Enter();
     run.Check([&told](const Frame& f) { told = f; });
-    run.Key(' ');
+    run.Advance(kReadMs).Key(' ');
     if (run.RunUntilEnd([&] { MemoPad(services, state); })) return "the memo pad went on to edit";
     if (FrameRow(told, 1).find("CANNOT BE READ: Permission denied") == std::string::npos) {
       return "row 1 said [" + FrameRow(told, 1) + "]";
@@ -337,6 +588,47 @@ TEST_F(MemoPadTest, AFileThatCannotBeReadIsNotEditedOrReplaced) {
     return "";
   });
   EXPECT_EQ(complaint, "");
+}
+
+// The terminal hangs up, or the program is told to end, while a memo is edited: the host's wait
+// unwinds the memo pad, which keeps the memo as the help key does; the next start of the memo pad,
+// in a run of its own, says where it went, once.
+TEST_F(MemoPadTest, AnEndAskedForWhileEditingKeepsTheMemoAndTheNextStartSaysSo) {
+  for (const int sig : {SIGHUP, SIGTERM}) {
+    memo = MemoPadState{};
+    Fresh().Type("half a thought");
+    t.host.EndRequest(sig);
+    int ended = 0;
+    try {
+      MemoPad(sv, memo);
+    } catch (const EndRequested& end) {
+      ended = end.signal;
+    }
+    EXPECT_EQ(ended, sig);
+    EXPECT_EQ(t.host.EndHolds(), 0) << "the hold goes with the memo pad";
+    EXPECT_EQ(Saved("RECOV001.pad")[0], "half a thought");
+
+    memo = MemoPadState{};  // the next run of the program
+    Frame told, after;
+    Keep(told);
+    Read().Key(' ');
+    Named("none").Esc().Esc();
+    ASSERT_TRUE(Use());
+    EXPECT_EQ(FrameRow(told, 1).substr(0, 42), "YOUR UNSAVED MEMO WAS KEPT AS RECOV001.pad") << FrameRow(told, 1);
+    memo = MemoPadState{};
+    Keep(after);
+    Named("none").Esc().Esc();
+    ASSERT_TRUE(Use());
+    EXPECT_EQ(FrameRow(after, 1).find("YOUR UNSAVED MEMO"), std::string::npos) << "said once";
+    fs::remove("RECOV001.pad");
+  }
+  // An end asked for with nothing edited keeps nothing.
+  memo = MemoPadState{};
+  Fresh();
+  t.host.EndRequest(SIGTERM);
+  EXPECT_THROW(MemoPad(sv, memo), EndRequested);
+  EXPECT_FALSE(fs::exists("RECOV001.pad"));
+  EXPECT_FALSE(fs::exists(".corvane-memo-kept"));
 }
 
 // Found by the whole-program fuzzing: Ctrl+P then Enter types a carriage return into the line, and

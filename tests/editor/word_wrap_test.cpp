@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "editor/edit_session.h"
+#include "editor/word_wrap.h"
 #include "editor/editor_fixture.h"
 #include "services/text_helpers.h"
 
@@ -21,19 +21,23 @@ class WrapTest : public EditorTest {
  protected:
   explicit WrapTest(int ub = 201) : EditorTest(ub) {}
 
-  EditSession Session(const std::vector<std::string>& text, int margin = 10) {
+  // The steps on the text, with the record as the editor's open left it.
+  WordWrap Session(const std::vector<std::string>& text, int margin = 10) {
     Text(text);
     Open({.rows = 10, .cols = 40});
-    editor.margin = margin;
-    editor.paragraphMark.assign(1, kMark);
-    st.lineCount = static_cast<std::int16_t>(LastUsedLine(lines.All(), lines.UB()));
-    return EditSession(sv, editor, lines, st);
+    work = ReadRecord(st);
+    lines.RecountLines();
+    redraw = false;
+    return WordWrap(lines, work, margin, redraw);
   }
   std::vector<std::string> Rows(int from, int to) {
     std::vector<std::string> out;
     for (int i = from; i <= to; ++i) out.push_back(Line(i));
     return out;
   }
+
+  EditWork work;
+  bool redraw = false;
 };
 
 using Lines = std::vector<std::string>;
@@ -41,17 +45,17 @@ using Lines = std::vector<std::string>;
 TEST_F(WrapTest, BreakLinesCarriesTheLastWordInFrontOfTheNextLine) {
   Session({"aaaa bbbb cccc", "dddd"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 3), (Lines{"aaaa bbbb", "cccc dddd", ""}));
-  EXPECT_EQ(st.lineCount, 2);
-  EXPECT_TRUE(editor.redraw);
+  EXPECT_EQ(lines.LineCount(), 2);
+  EXPECT_TRUE(redraw);
 }
 
 TEST_F(WrapTest, BreakLinesMakesANewLineBeforeAParagraphStart) {
   Session({"aaaa bbbb cccc", "", "eeee"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 4), (Lines{"aaaa bbbb", "cccc", "", "eeee"}));
-  EXPECT_EQ(st.lineCount, 4);
+  EXPECT_EQ(lines.LineCount(), 4);
   Session({"aaaa bbbb cccc"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 2), (Lines{"aaaa bbbb", "cccc"}));
-  EXPECT_EQ(st.lineCount, 2);
+  EXPECT_EQ(lines.LineCount(), 2);
   Session({"aaaa bbbb cccc", "  indented"}).BreakLines(1);
   EXPECT_EQ(Rows(1, 3), (Lines{"aaaa bbbb", "cccc", "  indented"}));
 }
@@ -74,12 +78,12 @@ TEST_F(WrapTest, TheCarryRunsOnDownTheParagraph) {
 }
 
 TEST_F(WrapTest, TheCursorFollowsTheTextItWasOn) {
-  EditSession s = Session({"aaaa bbbb cccc", "dddd"});
-  st.curLine = 1;
-  st.curCol = 13;  // on the second c
+  WordWrap s = Session({"aaaa bbbb cccc", "dddd"});
+  work.curLine = 1;
+  work.curCol = 13;  // on the second c
   s.BreakLines(1);
-  EXPECT_EQ(st.curLine, 2);
-  EXPECT_EQ(st.curCol, 3);
+  EXPECT_EQ(work.curLine, 2);
+  EXPECT_EQ(work.curCol, 3);
   EXPECT_EQ(Line(2)[2], 'c');
 }
 
@@ -112,7 +116,7 @@ TEST_F(WrapTest, FillLinesPullsUpWhatFits) {
   for (const auto& c : cases) {
     EXPECT_EQ(Session(c.before).FillLines(1), c.stop) << c.why;
     EXPECT_EQ(Rows(1, static_cast<int>(c.after.size())), c.after) << c.why;
-    EXPECT_EQ(st.lineCount, LastUsedLine(lines.All(), lines.UB())) << c.why;
+    EXPECT_EQ(lines.LineCount(), LastUsedLine(lines.All(), lines.UB())) << c.why;
   }
 }
 
@@ -134,6 +138,40 @@ TEST_F(WrapTest, APieceOfAnOverlongFileLineIsReflowedAtOpen) {
   Open({.wrap = 20});
   EXPECT_EQ(Rows(1, 4), (Lines{"one two three four", "five six seven eight", "nine ten", ""}));
   EXPECT_EQ(st.lineCount, 3);
+  EXPECT_TRUE(WindowShowsText());
+}
+
+TEST_F(WrapTest, AtOpenEveryLineIsBrokenAlsoAfterALineThatTookOneWord) {
+  // The reflow pulls "c" up into line 1 and goes on past line 2, which nothing fits into.
+  Text({"aaaa bbb", "c dddd eeee ffff gggg", "hh"});
+  Open({.wrap = 10});
+  EXPECT_EQ(Rows(1, 4), (Lines{"aaaa bbb c", "dddd eeee", "ffff gggg", "hh"}));
+  EXPECT_TRUE(WindowShowsText());
+}
+
+// A word longer than the margin is broken without a blank; typing before the break carries its
+// tail on, still without one, while a word that only ends at a line's end keeps the blank after it.
+TEST_F(WrapTest, AWordBrokenAtTheMarginStaysOneWordWhenTypedInto) {
+  Text({"see httpss://example.com/abcdefghijklmnop", "next line"});
+  Open({.wrap = 20});
+  ASSERT_EQ(Rows(1, 4), (Lines{"see", "httpss://example.com", "/abcdefghijklmnop", "next line"}));
+  st.curLine = 2;
+  st.curCol = 5;
+  Type("XY");
+  EXPECT_EQ(Rows(1, 4), (Lines{"see", "httpXYss://example.c", "om/abcdefghijklmnop", "next line"}));
+  EXPECT_EQ(st.curLine, 2);
+  EXPECT_EQ(st.curCol, 7);
+  Step(Ext(scan::kEnd));
+  Step("\b");
+  Step("\b");
+  Step("\b");
+  EXPECT_EQ(Rows(1, 4), (Lines{"see", "httpXYss://example", "om/abcdefghijklmnop", "next line"}))
+      << "the tail is too long to come back up";
+  Text({"abcdefghij", "next"});
+  Open({.wrap = 10});
+  st.curLine = st.curCol = 1;
+  Type("X");
+  EXPECT_EQ(Rows(1, 2), (Lines{"Xabcdefghi", "j next"})) << "the line ended with its word: the blank stays";
   EXPECT_TRUE(WindowShowsText());
 }
 
@@ -176,9 +214,9 @@ class SmallArrayWrap : public WrapTest {
 TEST_F(SmallArrayWrap, CarryingFromTheLastLineStopsWithStatusTwoAndKeepsIt) {
   Lines text(11, " x");
   text.push_back(std::string("aaaa bbbb cccc") + kMark + "dd");
-  EditSession s = Session(text);
+  WordWrap s = Session(text);
   s.BreakLines(12);
-  EXPECT_EQ(st.status, 2);
+  EXPECT_EQ(work.status, 2);
   EXPECT_EQ(Line(12), "aaaa bbbb ccccdd") << "only the mark is gone";
 }
 
@@ -187,12 +225,42 @@ TEST_F(SmallArrayWrap, ACarryThatNeedsANewLineWhenTheArrayIsFullKeepsEveryCharac
   for (int i = 1; i <= 12; ++i) text.push_back("line" + std::to_string(i));
   text[4] = "aaaa bbbb cccc";  // line 5 carries "cccc" down...
   text[5] = "";                // ...into a new line before this empty one, and the last line holds text
-  EditSession s = Session(text);
+  WordWrap s = Session(text);
   const Lines before = Rows(1, 12);
   s.BreakLines(5);
-  EXPECT_EQ(st.status, 2);
+  EXPECT_EQ(work.status, 2);
   EXPECT_EQ(Rows(1, 12), before) << "nothing pushed off the end, nothing cut";
-  EXPECT_EQ(st.lineCount, 12);
+  EXPECT_EQ(lines.LineCount(), 12);
+}
+
+TEST_F(SmallArrayWrap, WrapThatRunsOutOfLinesRingsTheBellAndShowsWhatItChanged) {
+  Lines text(9, " x");
+  text.push_back("");
+  text.push_back("aaaa bbbb");  // line 11 grows past the margin before line 12, a paragraph of its own
+  text.push_back(" indented");
+  Text(text);
+  Open({.rows = 10, .cols = 40, .wrap = 10});
+  st.curLine = 11;
+  st.curCol = 10;
+  Type(" c");
+  EXPECT_EQ(st.status, 2);
+  EXPECT_EQ(BellsRung(), 1u) << "the carry had no line to open";
+  EXPECT_EQ(Line(11), "aaaa bbbb c") << "nothing typed is lost";
+  // A paragraph mark typed into the last line splits nothing: it goes, from the window too.
+  text = Lines(10, " x");
+  text.push_back("");
+  text.push_back("aaaa bbbb");
+  Text(text);
+  st.topLine = 3;  // the window shows the last line already
+  st.curLine = 12;
+  st.curCol = 5;
+  Open({.rows = 10, .cols = 40, .wrap = 10});
+  Step("\x10");  // Ctrl+P
+  Step(std::string(1, kMark));
+  EXPECT_EQ(st.status, 2);
+  EXPECT_EQ(BellsRung(), 2u);
+  EXPECT_EQ(Line(12), "aaaa bbbb");
+  EXPECT_TRUE(WindowShowsText());
 }
 
 TEST_F(SmallArrayWrap, TypingIntoAFullArrayKeepsEveryCharacter) {
@@ -214,8 +282,16 @@ TEST_F(SmallArrayWrap, TypingIntoAFullArrayKeepsEveryCharacter) {
 // of or under the cursor (a join takes out none), Shift+Tab those between the previous tab stop and
 // the cursor when the cursor is inside the line; no other key of the run below changes it, however
 // the lines are carried and pulled. So after each key the sequence is exactly the model's, unless the
-// bell said the key was refused. The window always shows the text, and with word wrap on no line
-// grows past one column beyond the margin while the array has lines left.
+// bell said the key was refused (a bell with status 2 says instead that word wrap ran out of lines
+// after the key was carried out). The window always shows the text, and with word wrap on no line
+// grows past one column beyond the margin while the array has lines left (one column past it only
+// where a whole line was pulled up, as the reflow allows).
+//
+// The words, and their order, are kept as well: the text read as one string, its lines joined by a
+// line end where a line ends and by nothing where a line runs on into the next inside a word, split
+// at blanks and line ends, changes by exactly what the key did at the cursor, however word wrap then
+// breaks and pulls it. And a character typed stays under the cursor's left: the cursor moves with the
+// text it was on.
 
 class RandomKeys : public EditorTest, public ::testing::WithParamInterface<int> {};
 
@@ -236,6 +312,69 @@ std::string Expected(const std::string& model, const std::string& k, const LineA
     expected.erase(from, NonBlank(lines, st.curLine, st.curCol).size() - from);
   }
   return expected;
+}
+
+// The text as one string: a line end between two lines, nothing where a line runs on.
+std::string Joined(const LineArray& lines) {
+  std::string s;
+  for (int i = 1; i <= lines.UB(); ++i) {
+    s += lines[i];
+    if (i < lines.UB() && !lines.RunsOn(i)) s += '\n';
+  }
+  return s;
+}
+
+std::vector<std::string> Words(const std::string& joined) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : joined + ' ') {
+    if (c == ' ' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+// The words after key k (insert mode), from the text and the record before it: the key's own change
+// made to the joined string at the cursor.
+std::vector<std::string> ExpectedWords(const std::string& k, const LineArray& lines, const EditState& st, int margin) {
+  std::string s = Joined(lines);
+  std::size_t start = 0;  // where the cursor's line begins in s
+  for (int i = 1; i < st.curLine; ++i) start += lines[i].size() + (lines.RunsOn(i) ? 0 : 1);
+  const int line = st.curLine, col = st.curCol, len = static_cast<int>(lines[line].size());
+  const std::size_t end = start + static_cast<std::size_t>(len);
+  const std::size_t separator = line < lines.UB() && !lines.RunsOn(line) ? 1 : 0;
+  if (k.size() == 1 && static_cast<unsigned char>(k[0]) >= ' ') {
+    const int pad = std::max(col - 1 - len, 0);
+    // Blanks put at the end of a line that ran on end the word there.
+    const std::string endsWord = pad > 0 && separator == 0 && line < lines.UB() ? "\n" : "";
+    s.insert(start + static_cast<std::size_t>(std::min(col - 1, len)), std::string(static_cast<std::size_t>(pad), ' ') + k + endsWord);
+  } else if (k == "\b" && col > 1) {
+    if (col - 1 <= len) s.erase(start + static_cast<std::size_t>(col - 2), 1);
+  } else if (k == "\b" && line > 1) {
+    const std::size_t before = lines.RunsOn(line - 1) ? 0 : 1;
+    s.replace(start - before, before, std::string(static_cast<std::size_t>(JoinGap(lines[line - 1])), ' '));
+  } else if (k == Ext(scan::kDel) && col <= len) {
+    s.erase(start + static_cast<std::size_t>(col - 1), 1);
+  } else if (k == Ext(scan::kDel) && line < lines.UB()) {
+    const std::size_t leading = static_cast<std::size_t>(LeadingBlanks(lines[line + 1]));
+    s.replace(end, separator + leading, std::string(static_cast<std::size_t>(col - 1 - len), ' '));
+  } else if (k == "\r" && line < lines.UB() && st.lineCount < lines.UB()) {
+    const int indent = std::min(LeadingBlanks(lines[line]) + 1, col) - 1;
+    s.insert(start + static_cast<std::size_t>(std::min(col - 1, len)), "\n" + std::string(static_cast<std::size_t>(indent), ' '));
+  } else if (k == "\t" && col < len) {
+    const int t = std::min(((col + st.tabWidth - 1) / st.tabWidth) * st.tabWidth + 1, 255 - st.tabWidth);
+    if (margin == 0 || t <= margin) s.insert(start + static_cast<std::size_t>(col - 1), std::string(static_cast<std::size_t>(t - col), ' '));
+  } else if (k == "\x0E") {
+    s.insert(start, "\n");
+  } else if (k == Ext(scan::kShiftTab) && col >= 2 && col <= len) {
+    const int t = ((col - 2) / st.tabWidth) * st.tabWidth + 1;
+    s.erase(start + static_cast<std::size_t>(t - 1), static_cast<std::size_t>(col - t));
+  }
+  return Words(s);
 }
 
 TEST_P(RandomKeys, NoTypedCharacterIsLostAndTheWindowShowsTheText) {
@@ -259,9 +398,19 @@ TEST_P(RandomKeys, NoTypedCharacterIsLostAndTheWindowShowsTheText) {
     trail += k.size() == 1 && k[0] >= ' ' ? k : "<" + std::to_string(static_cast<unsigned char>(k.back())) + ">";
     const std::size_t bells = BellsRung();
     const std::string expected = Expected(model, k, lines, st);
+    const std::vector<std::string> wordsBefore = Words(Joined(lines));
+    const std::vector<std::string> wordsExpected = ExpectedWords(k, lines, st, margin);
     Step(k);
     const std::string now = NonBlank(lines, lines.UB() + 1, 1);
-    ASSERT_EQ(now, BellsRung() == bells ? expected : model) << "after keys " << trail;
+    // The bell says the key was refused, or that word wrap ran out of lines after carrying it out.
+    const bool refused = BellsRung() != bells && st.status != 2;
+    ASSERT_EQ(now, refused ? model : expected) << "after keys " << trail;
+    ASSERT_EQ(Words(Joined(lines)), refused ? wordsBefore : wordsExpected) << "after keys " << trail;
+    if (!refused && k.size() == 1 && k[0] > ' ') {
+      ASSERT_GE(st.curCol, 2) << "after keys " << trail;
+      ASSERT_EQ(lines[st.curLine].substr(static_cast<std::size_t>(st.curCol - 2), 1), k)
+          << "the cursor left the character typed, after keys " << trail;
+    }
     model = now;
     ASSERT_TRUE(WindowShowsText()) << "after keys " << trail;
     ASSERT_GE(st.curLine, st.topLine);
@@ -280,7 +429,7 @@ TEST_P(RandomKeys, NoTypedCharacterIsLostAndTheWindowShowsTheText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Margins, RandomKeys, ::testing::Values(0, 10, 25));
+INSTANTIATE_TEST_SUITE_P(Margins, RandomKeys, ::testing::Values(0, 10, 25, 60));
 
 }  // namespace
 }  // namespace corvane

@@ -1,11 +1,20 @@
 // The printer port's host destinations: files, piped commands, no printer, failures.
 #include "host/printer_sink.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <vector>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -32,6 +41,16 @@ class PrinterSinkTest : public ::testing::Test {
     std::uint8_t status = ps::kReady;
     for (const char c : bytes) status = sink.Write(static_cast<std::uint8_t>(c), now);
     return status;
+  }
+  // How the job stands once its command has ended: ending a job never waits for the command, so
+  // the test does (a bounded wait for readiness, not a timing check).
+  static PrintJobState Taken(PrinterSink& sink) {
+    PrintJobState state = sink.JobState();
+    for (int i = 0; i < 10000 && state == PrintJobState::Running; ++i) {
+      usleep(1000);
+      state = sink.JobState();
+    }
+    return state;
   }
 
   testing::TempFolder folder_{"corvane-lpt"};
@@ -84,10 +103,12 @@ TEST_F(PrinterSinkTest, CommandGetsOneJobPerPipe) {
   const std::string file = Path("piped.txt");
   PrinterSink sink("|cat >> " + file + "; echo END >> " + file);
   EXPECT_EQ(Send(sink, "label \x9C" "1\n"), ps::kReady);
-  sink.EndJob();  // waits for the command, so its output is complete now
+  sink.EndJob();
+  EXPECT_EQ(Taken(sink), PrintJobState::Done);  // the command has ended, so its output is complete now
   EXPECT_EQ(Read(file), "label \u00A31\nEND\n");
   Send(sink, "again\n");
   sink.EndJob();
+  EXPECT_EQ(Taken(sink), PrintJobState::Done);
   EXPECT_EQ(Read(file), "label \u00A31\nEND\nagain\nEND\n");
 }
 
@@ -98,6 +119,7 @@ TEST_F(PrinterSinkTest, IdleJobEndsAfterFiveSecondsWithoutBytes) {
   sink.EndIdleJob(5999);  // 4999 ms idle: the job is still open, the command still reading
   EXPECT_EQ(Read(file).find("END"), std::string::npos);
   sink.EndIdleJob(6000);
+  EXPECT_EQ(Taken(sink), PrintJobState::Done);
   EXPECT_EQ(Read(file), "aEND\n");
 }
 
@@ -126,9 +148,11 @@ TEST_F(PrinterSinkTest, AJobTheSystemBeganOutlastsAnyPause) {
   sink.EndIdleJob(60000);  // a minute's pause inside a tape
   sink.Write('b', 60000);
   sink.EndJob();
+  EXPECT_EQ(Taken(sink), PrintJobState::Done);
   EXPECT_EQ(Read(file), "abEND\n");
   sink.Write('c', 70000);  // after the job, output is no longer held
   sink.EndIdleJob(80000);
+  EXPECT_EQ(Taken(sink), PrintJobState::Done);
   EXPECT_EQ(Read(file), "abEND\ncEND\n");
 }
 
@@ -143,8 +167,10 @@ TEST_F(PrinterSinkTest, ACommandThatStopsReadingIsAWriteErrorNotADeath) {
 
 TEST_F(PrinterSinkTest, ACommandThatFailsLeavesTheErrorForTheNextReadinessTest) {
   PrinterSink sink("|cat >/dev/null; exit 3");
+  sink.BeginJob();
   EXPECT_EQ(sink.Write('x', 0), ps::kReady);
   sink.EndJob();
+  EXPECT_EQ(Taken(sink), PrintJobState::Refused);
   EXPECT_EQ(sink.Status(), ps::kIoError | ps::kTimeOut);
   // A new job tries again.
   EXPECT_EQ(sink.Write('y', 0), ps::kReady);
@@ -177,9 +203,153 @@ TEST_F(PrinterSinkTest, NoDestinationUsesTheSpoolerWhenLpIsInstalled) {
     PrinterSink sink("");
     EXPECT_EQ(Send(sink, "to the spooler\n"), ps::kReady);
     sink.EndJob();
+    EXPECT_EQ(Taken(sink), PrintJobState::Done);
   }
   setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(Read(out), "to the spooler\n");
+}
+
+// --- destinations that do not take the bytes: nothing may block the program -------------------
+
+// Runs body on a thread of its own and gives it a bound; when it is still running after that, the
+// test fails and release() is called to free it (so the test ends either way).
+bool EndsWithin(std::chrono::seconds bound, const std::function<void()>& body, const std::function<void()>& release) {
+  auto done = std::async(std::launch::async, body);
+  if (done.wait_for(bound) == std::future_status::ready) return true;
+  release();
+  done.wait();
+  return false;
+}
+
+TEST_F(PrinterSinkTest, AFifoThatNobodyReadsIsNotReadyAtOnceAndReadyWhenAReaderComes) {
+  const std::string fifo = Path("lpt1.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PrinterSink sink(fifo);
+  std::uint8_t status = ps::kReady;
+  ASSERT_TRUE(EndsWithin(
+      std::chrono::seconds(10), [&] { status = sink.Write('x', 0); },
+      [&] { close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)); }))
+      << "the open of a FIFO nobody reads blocked";
+  EXPECT_FALSE(ps::IsReady(status));
+  EXPECT_NE(status & ps::kTimeOut, 0);
+  EXPECT_EQ(status & ps::kIoError, 0) << "not ready, not broken";
+  // A reader comes: the next byte goes out.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Send(sink, "ok"), ps::kReady);
+  sink.EndJob();
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 2);
+  EXPECT_STREQ(got, "ok");
+  close(reader);
+}
+
+// A reader that never reads: the pipe fills, a write waits a moment for room and then the printer
+// is not ready; once the reader takes the bytes it is ready again.
+TEST_F(PrinterSinkTest, AFifoWhoseReaderDoesNotReadIsNotReadyOnceItIsFull) {
+  const std::string fifo = Path("lpt1.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PrinterSink sink(fifo);
+  int sent = 0;
+  std::uint8_t status = ps::kReady;
+  ASSERT_TRUE(EndsWithin(
+      std::chrono::seconds(20),
+      [&] {
+        for (; sent < 1 << 20 && ps::IsReady(status); ++sent) status = sink.Write('x', 0);
+        // A second refusal does not wait again.
+        for (int i = 0; i < 100; ++i) sink.Write('x', 0);
+      },
+      [&] {
+        char drain[4096];
+        for (int i = 0; i < 1000; ++i) (void)!read(reader, drain, sizeof drain);
+      }))
+      << "a write to a full FIFO blocked";
+  EXPECT_LT(sent, 1 << 20);
+  EXPECT_NE(status & ps::kTimeOut, 0);
+  char drain[4096];
+  while (read(reader, drain, sizeof drain) > 0) {
+  }
+  EXPECT_EQ(sink.Write('y', 0), ps::kReady);
+  sink.EndJob();
+  close(reader);
+}
+
+// A command still running when its job ends is not waited for: the job stands as running until the
+// command ends, and then as done or refused by its exit status.
+TEST_F(PrinterSinkTest, AJobIsRunningUntilItsCommandEndsAndItsExitSaysHowItWent) {
+  struct Case {
+    const char* command;
+    PrintJobState end;
+  };
+  for (const Case& c : {Case{"|cat >/dev/null; sleep 0.3", PrintJobState::Done},
+                        Case{"|false", PrintJobState::Refused},
+                        Case{"|cat >/dev/null; sleep 0.3; exit 1", PrintJobState::Refused},
+                        Case{"|kill -9 $$", PrintJobState::Refused}}) {
+    PrinterSink sink(c.command);
+    sink.BeginJob();
+    Send(sink, "label\r\n");
+    ASSERT_TRUE(EndsWithin(std::chrono::seconds(5), [&] { sink.EndJob(); }, [] {})) << c.command;
+    EXPECT_EQ(Taken(sink), c.end) << c.command;
+  }
+  PrinterSink slow("|cat >/dev/null; sleep 5");
+  slow.BeginJob();
+  Send(slow, "label\r\n");
+  slow.EndJob();
+  EXPECT_EQ(slow.JobState(), PrintJobState::Running);
+  slow.AbandonJob();
+}
+
+// A command that never ends is left running until the user gives up the job: then it and every
+// process it started are ended, and the job is refused.
+TEST_F(PrinterSinkTest, AbandoningAJobEndsItsCommandAndEveryProcessItStarted) {
+  const std::string pids = Path("pids");
+  PrinterSink sink("|echo $$ > " + pids + "; sleep 1000 & echo $! >> " + pids + "; while :; do sleep 1; done");
+  sink.BeginJob();
+  EXPECT_EQ(Send(sink, "label\r\n"), ps::kReady);
+  sink.EndJob();
+  std::vector<pid_t> started;
+  for (int i = 0; i < 5000 && started.size() < 2; ++i) {
+    usleep(1000);
+    std::ifstream in(pids);
+    started.clear();
+    for (pid_t pid = 0; in >> pid;) started.push_back(pid);
+  }
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(sink.JobState(), PrintJobState::Running);
+  sink.AbandonJob();
+  EXPECT_EQ(sink.JobState(), PrintJobState::Refused);
+  EXPECT_FALSE(ps::IsReady(sink.Status()));
+  // Both processes end (the shell is reaped by the sink, the sleep by init).
+  bool gone = false;
+  for (int i = 0; i < 5000 && !gone; ++i) {
+    usleep(1000);
+    sink.Status();
+    gone = std::all_of(started.begin(), started.end(), [](pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; });
+  }
+  EXPECT_TRUE(gone);
+}
+
+// The default printer installed without a print server or a default destination: lp says so and
+// exits 1. The job is refused, never taken for printed.
+TEST_F(PrinterSinkTest, ASpoolerWithNoDestinationRefusesTheJob) {
+  {
+    std::ofstream lp(Path("lp"));
+    lp << "#!/bin/sh\necho 'lp: Error - No default destination.' >&2\nexit 1\n";
+  }
+  std::filesystem::permissions(Path("lp"), std::filesystem::perms::owner_all);
+  const char* old = getenv("PATH");
+  const std::string saved = old ? old : "";
+  setenv("PATH", (dir_.string() + ":/usr/bin:/bin").c_str(), 1);
+  {
+    PrinterSink sink("");
+    sink.BeginJob();
+    Send(sink, "a label\r\n");
+    sink.EndJob();
+    EXPECT_EQ(Taken(sink), PrintJobState::Refused);
+  }
+  setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <array>
 #include <ostream>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -281,6 +284,144 @@ TEST_F(LabelsTest, ARunIsOneJobHoweverLongItPauses) {
   bytes << in.rdbuf();
   const std::string end = "=== END\n";
   EXPECT_EQ(bytes.str(), NumberedLabels(kCards) + end + NumberedLabels(kCards) + end);
+}
+
+// --- print jobs that are not taken at once -----------------------------------------------------
+
+// A screen's text as one line, the frames' lines and the blanks between the words each one blank,
+// so that a phrase a box wrapped can be found whole.
+std::string Flat(const std::string& screen) {
+  std::string flat;
+  for (char c : screen) {
+    const bool blank = c == ' ' || c == '\n' || static_cast<unsigned char>(c) >= 0xB3;  // frames and shadows
+    if (blank && (flat.empty() || flat.back() == ' ')) continue;
+    flat += blank ? ' ' : c;
+  }
+  return flat;
+}
+
+// A spooler command still taking the job when the run ends is waited for, with a notice on the
+// screen; once it has taken the job the summary follows as usual.
+TEST_F(LabelsTest, AJobStillBeingTakenIsWaitedForWithANoticeThenTheSummary) {
+  AddJonesAndAdams();
+  host.SetPrinterJobEnd(0, 5000, false);
+  std::string waiting, summary;
+  host.Key(' ');
+  NoteScreen(waiting, 1000);
+  NoteScreen(summary, 8000);
+  host.Key('n');
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(Flat(waiting).find("The printer is still taking the labels."), std::string::npos) << waiting;
+  EXPECT_NE(Flat(waiting).find("Press Esc to stop waiting"), std::string::npos) << waiting;
+  EXPECT_NE(Flat(summary).find(" 2 labels were printed. Print same label(s) again? (Y/N)"), std::string::npos) << summary;
+  EXPECT_EQ(Flat(summary).find("still taking"), std::string::npos) << summary;
+  EXPECT_EQ(host.PrinterJobsAbandoned(0), 0);
+  EXPECT_TRUE(host.ScriptDone());
+}
+
+// A job that the spooler refuses after a while, and one that never ends until the user presses Esc:
+// neither is reported as printed, however many labels went into it.
+struct SlowJobCase {
+  const char* name;
+  bool refuse;
+  std::int64_t runMs;
+  bool esc;
+  const char* notice;
+  friend void PrintTo(const SlowJobCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LabelsSlowJobTest : public LabelsTest, public ::testing::WithParamInterface<SlowJobCase> {};
+
+TEST_P(LabelsSlowJobTest, IsReportedAsNotPrintedWhenItWasNotTaken) {
+  const SlowJobCase& c = GetParam();
+  AddJonesAndAdams();
+  host.SetPrinterJobEnd(0, c.runMs, c.refuse);
+  std::string waiting, notice;
+  host.Key(' ');
+  NoteScreen(waiting, 1000);
+  if (c.esc) host.Esc();
+  NoteScreen(notice, 5000);
+  host.Key(' ');  // dismisses the notice
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(Flat(waiting).find("The printer is still taking the labels."), std::string::npos) << waiting;
+  EXPECT_NE(Flat(notice).find(c.notice), std::string::npos) << notice;
+  EXPECT_NE(Flat(notice).find("not printed"), std::string::npos) << notice;
+  EXPECT_EQ(Flat(notice).find("labels were printed."), std::string::npos) << notice;
+  EXPECT_FALSE(ScreenHas("Print same label(s) again?"));
+  EXPECT_EQ(host.PrinterJobsAbandoned(0), c.esc ? 1 : 0);
+  EXPECT_TRUE(host.ScriptDone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, LabelsSlowJobTest,
+                         ::testing::Values(SlowJobCase{"Refused", true, 3000, false, "The printer did not accept the print"},
+                                           SlowJobCase{"NeverEndsAndEscStopsTheWait", false, 3'600'000, true,
+                                                       "Printing was stopped before the"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Spooler commands that refuse the job at once, before or while the labels go in: |false, and the
+// default printer without a print server or a default destination (lp says so and exits 1). The
+// labels are not printed, and the run says so.
+class LabelsRefusingCommandTest : public LabelsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LabelsRefusingCommandTest, IsReportedAsNotPrinted) {
+  const std::string lp = (cwd.path() / "lp").string();
+  {
+    std::ofstream script(lp);
+    script << "#!/bin/sh\necho 'lp: Error - No default destination.' >&2\nexit 1\n";
+  }
+  std::filesystem::permissions(lp, std::filesystem::perms::owner_all);
+  for (int i = 0; i < 40; ++i) Add({"CARD" + Number(i), "", "1 MAIN ST", "TOWN", "ST", "1"});
+  host.SetPrinterDestination(0, std::string(GetParam()) == "lp" ? "|" + lp : GetParam());
+  std::string notice;
+  host.Key(' ');
+  NoteScreen(notice, 1000);
+  host.Key(' ');
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(Flat(notice).find("The printer did not accept the print"), std::string::npos) << notice;
+  EXPECT_EQ(Flat(notice).find("label(s) were printed"), std::string::npos) << notice;
+  EXPECT_TRUE(host.ScriptDone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LabelsRefusingCommandTest, ::testing::Values("|false", "lp"),
+                         [](const auto& info) { return std::string(info.param[0] == '|' ? "False" : "LpWithNoDestination"); });
+
+// A label run that steps into a damaged page of the last-name index ends there with the count of
+// the labels before it, never printing one label again and again.
+TEST_F(LabelsTest, ARunThatMeetsADamagedPageEndsThereAndSaysSo) {
+  AddNames(600);
+  DamageTheFileAt("NAME0300");
+  std::string notice;
+  host.Key(' ');
+  NoteScreen(notice, 60000);  // past the run: a key during it is taken by the run
+  host.Key(' ');
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(Flat(notice).find("The card file is damaged: the cards past the damage cannot be read."), std::string::npos)
+      << notice;
+  int labels = 0;
+  for (std::size_t at = host.PrinterBytes(0).find("NAME"); at != std::string::npos;
+       at = host.PrinterBytes(0).find("NAME", at + 1))
+    ++labels;
+  EXPECT_GT(labels, 0);
+  EXPECT_LT(labels, 300);
+  EXPECT_NE(Flat(notice).find(std::to_string(labels) + " label(s) were printed."), std::string::npos) << notice;
+  EXPECT_TRUE(host.ScriptDone());
+}
+
+// A FIFO that nobody reads stands for a printer that is off: the run does not hang in the open, and
+// the printer is reported not ready with nothing printed.
+TEST_F(LabelsTest, AFifoNobodyReadsIsAPrinterThatIsNotReady) {
+  AddJonesAndAdams();
+  const std::string fifo = (cwd.path() / "lpt1").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  host.SetPrinterDestination(0, fifo);
+  std::string notice;
+  host.Key(' ');
+  NoteScreen(notice, 1000);
+  host.Key(' ');
+  ASSERT_TRUE(Labels());
+  EXPECT_NE(Flat(notice).find("The printer is not ready or has stopped."), std::string::npos) << notice;
+  EXPECT_NE(Flat(notice).find("0 label(s) were printed."), std::string::npos) << notice;
+  EXPECT_TRUE(host.ScriptDone());
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ using testing::CurrentFolder;
 
 void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
-// A current directory with three memo files, a directory that looks like one, a file of another
-// kind, a name too long for the 12-character slots, and two subdirectories with memo files too.
+// A current directory with four memo files (one with a name longer than the 12-character slots), a
+// directory that looks like one, a file of another kind, and two subdirectories with memo files too.
 class FileHelpersTest : public ::testing::Test {
  protected:
   FileHelpersTest() {
@@ -53,9 +53,9 @@ std::string SpecOfLength(std::size_t length) {
   return spec;
 }
 
-TEST_F(FileHelpersTest, CountsOnlyOrdinaryFilesThatFitTheList) {
-  EXPECT_EQ(CountFiles(dos, "*.pad"), 3) << "not the directory dir.pad nor longername.pad";
-  EXPECT_EQ(CountFiles(dos, "*.*"), 4);
+TEST_F(FileHelpersTest, CountsOnlyOrdinaryFiles) {
+  EXPECT_EQ(CountFiles(dos, "*.pad"), 4) << "longername.pad too, not the directory dir.pad";
+  EXPECT_EQ(CountFiles(dos, "*.*"), 5);
   EXPECT_EQ(CountFiles(dos, "b.pad"), 1);
   EXPECT_EQ(CountFiles(dos, "*.xyz"), 0);
 }
@@ -66,7 +66,7 @@ TEST_F(FileHelpersTest, SpecificationsOfOneTo78CharactersOnly) {
     int count;
   };
   for (const Case& c : {Case{"", 0}, Case{SpecOfLength(78), 3}, Case{SpecOfLength(79), 0}, Case{"abc/*.pad", 3},
-                        Case{std::string("*.pad\0garbage", 13), 3}, Case{"nowhere/*.pad", 0}}) {
+                        Case{std::string("*.pad\0garbage", 13), 4}, Case{"nowhere/*.pad", 0}}) {
     EXPECT_EQ(CountFiles(dos, c.spec), c.count) << c.spec;
     EXPECT_EQ(FileExists(dos, c.spec), c.count > 0 ? -1 : 0) << c.spec;
   }
@@ -89,6 +89,13 @@ TEST_F(FileHelpersTest, ReadFileNamesPadsEachNameToItsElement) {
   }
   EXPECT_EQ(names[3].size(), 15u) << "an element keeps its length";
   EXPECT_EQ(Trimmed(names, 1, 3), std::vector<std::string>({"alpha.pad", "b.pad", "gamma.pad"}));
+}
+
+TEST_F(FileHelpersTest, ReadFileNamesWritesALongNameWhole) {
+  std::vector<std::string> names{"l*.pad", std::string(12, ' '), std::string(12, '-')};
+  ReadFileNames(dos, names);
+  EXPECT_EQ(names[1], "longername.pad") << "the element grows to hold it";
+  EXPECT_EQ(names[2], std::string(12, '-'));
 }
 
 TEST_F(FileHelpersTest, ReadFileNamesStopsAtAShortElementAndAtTheLastMatch) {

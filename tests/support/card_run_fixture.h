@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "core/run.h"
 #include "host/scripted_host.h"
 #include "platform/pc.h"
+#include "store/card_store_test_support.h"
 #include "support/services_fixture.h"
 
 namespace corvane::testing {
@@ -51,6 +53,27 @@ class CardRunTest : public ::testing::Test {
     } catch (const EndOfScript&) {
       return false;
     }
+  }
+
+  // Cards NAME0000 ... in one transaction.
+  void AddNames(int count) {
+    ASSERT_EQ(run.store.BeginTransaction(), StoreResult::Ok);
+    for (int i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "NAME%04d", i);
+      ASSERT_EQ(run.store.Insert(MakeCard({name, "", "", "TOWN", "ST", "1"})), StoreResult::Ok);
+    }
+    ASSERT_EQ(run.store.Commit(), StoreResult::Ok);
+  }
+  // Damages the card file as a bad sector would (the index leaf that holds key) and opens it again
+  // as the start-up does; gives the file's bytes as the damage left them.
+  std::string DamageTheFileAt(const std::string& key) {
+    run.store.CloseStore();
+    EXPECT_GT(DamageIndexPage(kCardFileName, Padded(key, 20)), 1);
+    const std::string damaged = FileBytes(kCardFileName);
+    std::string error;
+    EXPECT_EQ(OpenCardFile(run.store, &error), StoreResult::Ok) << error;
+    return damaged;
   }
 
   CardRecord Add(const std::vector<std::string>& values) {

@@ -203,12 +203,19 @@ bool TmuxSession::WaitFor(std::string_view text, std::chrono::milliseconds timeo
 
 bool TmuxSession::Alive() { return Trimmed(Tmux({"display", "-p", "-t", "main", "#{pane_dead}"})) == "0"; }
 
+// tmux may call the pane dead a moment before it has reaped the process and knows its status: the
+// wait is for both.
 std::optional<int> TmuxSession::WaitExit(std::chrono::milliseconds timeout) {
-  if (!WaitUntil([&] { return Trimmed(Tmux({"display", "-p", "-t", "main", "#{pane_dead}"})) == "1"; }, timeout)) {
-    return std::nullopt;
-  }
-  const std::string status = Trimmed(Tmux({"display", "-p", "-t", "main", "#{pane_dead_status}"}));
-  if (status.empty()) return std::nullopt;
+  std::string status;
+  const bool ended = WaitUntil(
+      [&] {
+        const std::string state = Trimmed(Tmux({"display", "-p", "-t", "main", "#{pane_dead} #{pane_dead_status}"}));
+        if (state.rfind("1 ", 0) != 0) return false;
+        status = Trimmed(state.substr(2));
+        return !status.empty();
+      },
+      timeout);
+  if (!ended) return std::nullopt;
   return std::atoi(status.c_str());
 }
 
