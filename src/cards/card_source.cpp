@@ -242,6 +242,8 @@ class VCardSource final : public CardSource {
         }
         haveNote = true;
         Put(imported, COMMENTS, text, p.line);
+      } else if (p.name == "UID") {
+        if (imported.uid.empty()) imported.uid = Trimmed(TextValue(p, &problem));
       } else if (p.name != "BEGIN" && p.name != "END" && p.name != "VERSION" && p.name != "PRODID" &&
                  p.name != "UID" && p.name != "REV") {
         others.insert(p.name);

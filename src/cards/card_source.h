@@ -31,6 +31,7 @@ struct ImportedCard {
   int number = 0;  // the file's first card is 1
   int line = 0;    // where the card begins
   CardRecord card;
+  std::string uid;  // a vCard's UID, which the card keeps; empty when it has none
   std::vector<ReaderNotice> notes;  // what the user must be told about it, each at its line
   bool keep = true;                // false: not to be stored
 };

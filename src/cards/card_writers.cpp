@@ -108,11 +108,25 @@ void AppendCsvCard(std::string& out, const CardRecord& card) {
   out.append(kCrLf);
 }
 
-void AppendVCard(std::string& out, const CardRecord& card, int version) {
+void AppendVCard(std::string& out, const CardRecord& card, int version, std::string_view uid) {
   const bool four = version >= 4;
   std::string line;
   out += "BEGIN:VCARD\r\n";
   out += four ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
+  if (!uid.empty()) {
+    // A UID is UTF-8 text of its own (from another device's vCard): escaped, never a glyph.
+    line = "UID:";
+    for (char c : uid) {
+      if (c == '\n') {
+        line += "\\n";
+        continue;
+      }
+      if (c == '\r') continue;
+      if (c == '\\' || c == ',' || c == ';') line += '\\';
+      line += c;
+    }
+    AppendFolded(out, line);
+  }
 
   line = "N:";
   AppendEscaped(line, card[HEADING1]);
@@ -183,14 +197,14 @@ void CardWriter::Heading() {
   if (format_ == CardFormat::Text) AppendTextHeader(out_.Buffer());
 }
 
-void CardWriter::Write(const CardRecord& card) {
+void CardWriter::Write(const CardRecord& card, std::string_view uid) {
   Heading();
   std::string& buffer = out_.Buffer();
   switch (format_) {
     case CardFormat::Text: AppendTextCard(buffer, card); break;
     case CardFormat::Csv: AppendCsvCard(buffer, card); break;
-    case CardFormat::VCard3: AppendVCard(buffer, card, 3); break;
-    case CardFormat::VCard4: AppendVCard(buffer, card, 4); break;
+    case CardFormat::VCard3: AppendVCard(buffer, card, 3, uid); break;
+    case CardFormat::VCard4: AppendVCard(buffer, card, 4, uid); break;
   }
   ++cards_;
   out_.MaybeFlush();

@@ -5,7 +5,7 @@
 // - vcard (4.0, RFC 6350) and vcard3 (3.0, RFC 2426): N and FN, ADR when the card has an address,
 //   TEL for the telephone numbers (the first typed home, the second work, so that address books
 //   with a slot for each keep both; an empty first number is written empty when there is a second,
-//   so the second stays second), NOTE for the comments. Values are escaped as the RFCs say (\\ \, \;)
+//   so the second stays second), NOTE for the comments; UID when the card has one. Values are escaped as the RFCs say (\\ \, \;)
 //   and lines longer than 75 octets are folded, never inside a character.
 // - text: the nine fields aligned in columns under the look-up's labels, for people.
 //
@@ -29,8 +29,8 @@ std::optional<CardFormat> FormatByName(std::string_view name);
 // One record of the CSV format, with its CR LF.
 void AppendCsvHeader(std::string& out);
 void AppendCsvCard(std::string& out, const CardRecord& card);
-// One vCard, BEGIN to END; version is 3 or 4.
-void AppendVCard(std::string& out, const CardRecord& card, int version);
+// One vCard, BEGIN to END; version is 3 or 4. A card's UID, when it has one, follows VERSION.
+void AppendVCard(std::string& out, const CardRecord& card, int version, std::string_view uid = {});
 // The text format's heading and one card's line.
 void AppendTextHeader(std::string& out);
 void AppendTextCard(std::string& out, const CardRecord& card);
@@ -40,7 +40,7 @@ void AppendTextCard(std::string& out, const CardRecord& card);
 class CardWriter {
  public:
   CardWriter(CardFormat format, Output& out) : format_(format), out_(out) {}
-  void Write(const CardRecord& card);
+  void Write(const CardRecord& card, std::string_view uid = {});
   // Ends the run: the CSV header when no card came. False when the output could not be written.
   bool Finish();
   long Cards() const { return cards_; }

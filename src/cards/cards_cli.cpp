@@ -19,11 +19,20 @@ constexpr const char* kStatuses =
     "  3  import: the file cannot be read as cards; nothing was stored\n"
     "  4  the card file cannot be opened, read or written; nothing was changed\n"
     "  5  another program held the card file past the wait (or the cards changed while delete\n"
-    "     asked); nothing was changed: try again\n"
+    "     asked); nothing was changed: try again (sync: what changed while it ran is left for\n"
+    "     the next sync)\n"
     "  6  delete was not confirmed; nothing was deleted\n"
     "  7  the cards could not all be written to standard output\n"
     "  8  the card file is damaged; nothing was changed, and the cards shown stop where the\n"
-    "     damage begins\n";
+    "     damage begins\n"
+    "  9  sync: cards changed on both sides are left as they are (--prefer resolves them);\n"
+    "     everything else was synced\n"
+    "  10  sync: files that cannot be read as a vCard (or share a UID) are left alone;\n"
+    "     everything else was synced\n"
+    "  11  sync: one side holds no cards but held some at the last sync; nothing was changed\n"
+    "     (--force-delete)\n"
+    "  12  sync: the folder cannot be read or written, or is not there though cards were\n"
+    "     synced with it\n";
 
 constexpr const char* kFields =
     "FIELD is one of the nine fields, by its column name (HEADING1 HEADING2 ADDRESS CITY STATE ZIP\n"
@@ -32,8 +41,8 @@ constexpr const char* kFields =
 
 struct Parsed {
   std::string file = kCardFileName;
-  std::string format, order = "HEADING1", field, prefix, input;
-  bool dryRun = false, yes = false;
+  std::string format, order = "HEADING1", field, prefix, input, folder, prefer;
+  bool dryRun = false, yes = false, forceDelete = false, verbose = false;
 };
 
 int Usage(Output& err, const std::string& text, const std::string& command) {
@@ -52,7 +61,8 @@ bool FieldNamed(const std::string& name, int& field) {
 
 int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   Parsed p;
-  CLI::App app{"Cards in and out of Corvane's card file: export, import, find, delete, dups and check.\n"
+  CLI::App app{"Cards in and out of Corvane's card file: export, import, find, delete, dups, check and\n"
+               "sync.\n"
                "The cards are those of Listings.dat in the current folder, or of --file.",
                "corvane-cards"};
   app.require_subcommand(1);
@@ -87,6 +97,22 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
   deleteCmd->add_option("PREFIX", p.prefix, "what it begins with (letters in any case)")->required();
   deleteCmd->add_flag("-y,--yes", p.yes, "delete without asking (otherwise a terminal asks for a typed yes)");
   deleteCmd->footer(std::string(kFields) + "\n" + kStatuses);
+
+  auto* syncCmd = app.add_subcommand("sync", "keep the cards and a folder of vCards (a vdir) in step, both ways");
+  syncCmd->add_option("DIR", p.folder, "the folder: one vCard a file, as vdirsyncer and khard keep it")->required();
+  syncCmd->add_option("--prefer", p.prefer, "cards or files: which side wins where a card changed on both");
+  syncCmd->add_flag("--force-delete", p.forceDelete,
+                    "delete even when one side holds no cards at all but held some at the last sync");
+  syncCmd->add_flag("--dry-run", p.dryRun, "show what would be done, and change nothing");
+  syncCmd->add_flag("-v,--verbose", p.verbose, "tell every card and file written, and the files read");
+  syncCmd->footer(
+      "A card new or changed here is written to its file (named from its UID); a file new or\n"
+      "changed there makes or changes its card; a card deleted removes its file, a file removed\n"
+      "its card. Only the properties of the fields that changed are written: whatever else a\n"
+      "vCard holds stays as it is. A card changed on both sides since the last sync is a\n"
+      "conflict: both are shown and left as they are until --prefer. The card file keeps what the\n"
+      "last sync saw; files it saw as they are are not read again.\n\n" +
+      std::string(kStatuses));
 
   auto* dupsCmd = app.add_subcommand("dups", "show groups of cards that share last name, first name and a telephone number");
   dupsCmd->footer(kStatuses);
@@ -147,6 +173,22 @@ int CardsMain(int argc, const char* const* argv, CardsIo& io) {
       }
     }
     return RunImport(options, io);
+  }
+  if (syncCmd->parsed()) {
+    SyncOptions options;
+    options.file = p.file;
+    options.folder = p.folder;
+    options.forceDelete = p.forceDelete;
+    options.dryRun = p.dryRun;
+    options.verbose = p.verbose;
+    if (SameName(p.prefer, "cards")) {
+      options.prefer = SyncOptions::Prefer::Cards;
+    } else if (SameName(p.prefer, "files")) {
+      options.prefer = SyncOptions::Prefer::Files;
+    } else if (!p.prefer.empty()) {
+      return Usage(io.err, "--prefer: cards or files, not \"" + p.prefer + "\"", "sync");
+    }
+    return RunSync(options, io);
   }
   const std::string name = findCmd->parsed() ? "find" : deleteCmd->parsed() ? "delete" : "dups";
   if (dupsCmd->parsed()) return RunDups(p.file, io);

@@ -29,6 +29,13 @@ enum ExitStatus : int {
   kExitOutput = 7,        // the cards could not all be written to standard output
   kExitDamaged = 8,       // the card file is damaged: nothing was changed, and the cards shown
                           // stop where the damage begins
+  kExitConflicts = 9,     // sync: cards changed on both sides are left as they are (--prefer);
+                          // everything else was synced
+  kExitFilesLeft = 10,    // sync: files that cannot be read as a vCard (or share a UID) are left
+                          // alone; everything else was synced
+  kExitSyncRefused = 11,  // sync: one side holds no cards but held some at the last sync; nothing
+                          // was changed (--force-delete)
+  kExitFolder = 12,       // sync: the folder cannot be read or written
 };
 
 struct CardsIo {
@@ -59,7 +66,17 @@ struct ImportOptions {
   bool dryRun = false;
 };
 
+struct SyncOptions {
+  std::string file = kCardFileName;
+  std::string folder;  // the vdir
+  enum class Prefer { None, Cards, Files } prefer = Prefer::None;  // how conflicts are resolved
+  bool forceDelete = false;
+  bool dryRun = false;
+  bool verbose = false;
+};
+
 int RunExport(const ExportOptions& options, CardsIo& io);
+int RunSync(const SyncOptions& options, CardsIo& io);
 int RunFind(const Selection& selection, CardFormat format, CardsIo& io);
 int RunDelete(const Selection& selection, bool yes, CardsIo& io);
 int RunDups(const std::string& file, CardsIo& io);

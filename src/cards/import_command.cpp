@@ -13,6 +13,7 @@
 #include <set>
 
 #include "cards/commands.h"
+#include "cards/field_text.h"
 #include "cards/line_reader.h"
 #include "platform/table_store.h"
 #include "platform/types.h"
@@ -63,7 +64,7 @@ class Import {
         ++left_;
         continue;
       }
-      if (int status = Take(imported.card, shown)) return status;
+      if (int status = Take(imported, shown)) return status;
     }
     Notices(*source);
     if (!source->Error().empty()) {
@@ -102,7 +103,8 @@ class Import {
   }
 
   // One card that may be stored: a duplicate is counted, any other card stored (or shown).
-  int Take(const CardRecord& card, CardWriter& shown) {
+  int Take(const ImportedCard& imported, CardWriter& shown) {
+    const CardRecord& card = imported.card;
     bool stored = false;
     if (const StoreResult r = open_ ? store_.Contains(card, stored) : StoreResult::Ok; r != StoreResult::Ok) {
       store_.Rollback();
@@ -114,12 +116,22 @@ class Import {
     }
     if (options_.dryRun) {
       shown.Write(card);
-    } else if (const StoreResult r = store_.Insert(card); r != StoreResult::Ok) {
+    } else if (const StoreResult r = Insert(imported); r != StoreResult::Ok) {
       store_.Rollback();
       return StoreFailure(r, store_, options_.file, "nothing imported", io_.err);
     }
     ++imported_;
     return kExitOk;
+  }
+
+  // The card keeps the UID it came with, unless another card has it already.
+  StoreResult Insert(const ImportedCard& imported) {
+    CardId id = 0;
+    StoreResult r = store_.InsertCard(imported.card, imported.uid, id);
+    if (r != StoreResult::Exists) return r;
+    Warn(imported.line, "card " + std::to_string(imported.number) + ": its UID \"" + ShownText(imported.uid) +
+                            "\" is another card's; it gets a UID of its own");
+    return store_.InsertCard(imported.card, "", id);
   }
 
   void Notices(CardSource& source) {

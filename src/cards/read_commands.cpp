@@ -39,7 +39,7 @@ bool SearchText(const std::string& utf8, std::string& cp437) {
 // Every card whose field begins with the prefix, without regard to the case of a-z, in the order
 // of the field's index: the look-up's rule (a prefix longer than the field matches nothing).
 int WalkSelection(CardStore& store, const Selection& selection, Output& err,
-                  const std::function<void(CardId, const CardRecord&)>& visit) {
+                  const std::function<void(CardId, std::string_view uid, const CardRecord&)>& visit) {
   std::string search;
   if (!SearchText(selection.prefix, search)) {
     Say(err, "the prefix \"" + ShownText(selection.prefix) + "\" holds a character that no card can hold");
@@ -47,9 +47,9 @@ int WalkSelection(CardStore& store, const Selection& selection, Output& err,
   }
   const std::string key = AsciiUpper(search);
   const auto field = static_cast<std::size_t>(selection.field);
-  const StoreResult r = store.WalkCards(IndexOf(selection.field), key, [&](CardId id, const CardRecord& card) {
+  const StoreResult r = store.WalkCardsWithUids(IndexOf(selection.field), key, [&](CardId id, std::string_view uid, const CardRecord& card) {
     if (AsciiUpper(std::string_view(card.fields[field]).substr(0, key.size())) != key) return false;
-    visit(id, card);
+    visit(id, uid, card);
     return true;
   });
   if (r != StoreResult::Ok) return StoreFailure(r, store, selection.file, "the cards could not all be read", err);
@@ -62,9 +62,13 @@ int RunExport(const ExportOptions& options, CardsIo& io) {
   TableStore table;
   CardStore store(table);
   if (int status = OpenCards(store, options.file, false, io.err)) return status;
+  // Every card goes out with its UID, the same in every export: a file made before cards had them
+  // gets them now (a file that cannot be written goes out with the UIDs it has).
+  if (const StoreResult r = store.EnsureUids(); r != StoreResult::Ok && r != StoreResult::ReadOnly)
+    return StoreFailure(r, store, options.file, "the cards could not be given UIDs; nothing was exported", io.err);
   CardWriter writer(options.format, io.out);
-  const StoreResult r = store.WalkCards(IndexOf(options.order), "", [&](CardId, const CardRecord& card) {
-    writer.Write(card);
+  const StoreResult r = store.WalkCardsWithUids(IndexOf(options.order), "", [&](CardId, std::string_view uid, const CardRecord& card) {
+    writer.Write(card, uid);
     return io.out.Ok();
   });
   if (r != StoreResult::Ok) return StoreFailure(r, store, options.file, "the cards could not all be read", io.err);
@@ -76,7 +80,8 @@ int RunFind(const Selection& selection, CardFormat format, CardsIo& io) {
   CardStore store(table);
   if (int status = OpenCards(store, selection.file, false, io.err)) return status;
   CardWriter writer(format, io.out);
-  if (int status = WalkSelection(store, selection, io.err, [&](CardId, const CardRecord& card) { writer.Write(card); }))
+  if (int status = WalkSelection(store, selection, io.err,
+                                 [&](CardId, std::string_view uid, const CardRecord& card) { writer.Write(card, uid); }))
     return status;
   if (int status = Finished(writer, io.err)) return status;
   return writer.Cards() > 0 ? kExitOk : kExitNoMatch;
@@ -88,7 +93,7 @@ int RunDelete(const Selection& selection, bool yes, CardsIo& io) {
   if (int status = OpenCards(store, selection.file, false, io.err)) return status;
   std::vector<std::pair<CardId, CardRecord>> chosen;
   if (int status = WalkSelection(store, selection, io.err,
-                                 [&](CardId id, const CardRecord& card) { chosen.emplace_back(id, card); }))
+                                 [&](CardId id, std::string_view, const CardRecord& card) { chosen.emplace_back(id, card); }))
     return status;
   if (chosen.empty()) {
     Say(io.err, "no card matches; nothing deleted");

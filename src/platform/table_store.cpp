@@ -303,6 +303,8 @@ struct TableStore::Impl {
   std::int64_t count = 0;
   std::int64_t version = -1;
   std::string lastError;
+  // Statements of the row keys and sync records, prepared on first use (their tables may come later).
+  std::map<std::string, Statement, std::less<>> cached;
 
   ~Impl() {
     beforeBlocking = nullptr;  // the owner of the hook may be going too
@@ -345,6 +347,7 @@ struct TableStore::Impl {
       Exec("PRAGMA journal_mode = DELETE");
     }
     plans.clear();
+    cached.clear();
     rowidPlan = IndexPlan{};
     plan = &rowidPlan;
     currentName.clear();
@@ -373,6 +376,19 @@ struct TableStore::Impl {
     }
     if (rcOut) *rcOut = rc;
     return Statement(s);
+  }
+
+  // The statement for this SQL, prepared once; null when it cannot be prepared (its table is not
+  // there yet: it is tried again on its next use).
+  sqlite3_stmt* Cached(const std::string& sql) {
+    if (auto found = cached.find(sql); found != cached.end()) return found->second.get();
+    std::string kept = lastError;
+    Statement s = Prepare(sql);
+    if (!s) {
+      lastError = kept;
+      return nullptr;
+    }
+    return cached.emplace(sql, std::move(s)).first->second.get();
   }
 
   int Exec(const std::string& sql) {
@@ -1231,5 +1247,332 @@ bool TableStore::Damaged() const { return impl_->damage.damaged; }
 void TableStore::OnDamage(std::function<void()> noticed) { impl_->damage.watcher = std::move(noticed); }
 
 const std::string& TableStore::LastError() const { return impl_->lastError; }
+
+// --- row keys and sync records -----------------------------------------------------------------
+//
+// The keys' table and its triggers are plain SQL in the file, so the engine keeps them whoever
+// writes a row. A new key is a random (version 4) UUID made by the engine itself.
+
+namespace {
+
+constexpr const char* kNewUuid =
+    "lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || substr(lower(hex(randomblob(2))), 2) || "
+    "'-' || substr('89ab', 1 + (random() & 3), 1) || substr(lower(hex(randomblob(2))), 2) || '-' || "
+    "lower(hex(randomblob(6)))";
+
+struct KeyNames {
+  std::string table, keys, onInsert, onUpdate, onDelete, sync;
+  explicit KeyNames(const std::string& t)
+      : table(QuoteName(t)), keys(QuoteName(t + "Uid")), onInsert(QuoteName(t + "UidInsert")),
+        onUpdate(QuoteName(t + "UidUpdate")), onDelete(QuoteName(t + "UidDelete")), sync(QuoteName(t + "Sync")) {}
+};
+
+}  // namespace
+
+bool TableStore::HasRowKeys() {
+  Impl& m = *impl_;
+  if (!m.db) return false;
+  const std::string t = m.table;
+  sqlite3_stmt* s = m.Cached(
+      "SELECT count(*) FROM sqlite_schema WHERE (type = 'table' AND name = ?1) OR "
+      "(type = 'trigger' AND tbl_name = ?5 AND name IN (?2, ?3, ?4))");
+  if (!s) return false;
+  m.BeginRead();
+  Use u(s, m.damage);
+  u.Text(1, t + "Uid").Text(2, t + "UidInsert").Text(3, t + "UidUpdate").Text(4, t + "UidDelete").Text(5, t);
+  return u.Step() == SQLITE_ROW && u.ColumnInt(0) == 4;
+}
+
+TableResult TableStore::EnsureRowKeys() {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  const KeyNames n(m.table);
+  if (HasRowKeys()) {
+    sqlite3_stmt* s = m.Cached("SELECT EXISTS (SELECT 1 FROM " + n.table + " AS t WHERE NOT EXISTS (SELECT 1 FROM " +
+                                              n.keys + " AS k WHERE k.\"ROW\" = t.rowid))");
+    if (!s) return TableResult::Failed;
+    m.BeginRead();
+    Use u(s, m.damage);
+    const int rc = u.Step();
+    if (rc != SQLITE_ROW) {
+      m.lastError = sqlite3_errmsg(m.db);
+      return ReadResult(rc);
+    }
+    if (u.ColumnInt(0) == 0) return TableResult::Ok;
+  }
+  m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
+  const bool own = !m.inTransaction;
+  if (own) {
+    if (int rc = m.Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) return WriteResult(rc);
+  }
+  auto undo = [&](int rc) {
+    if (own && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return WriteResult(rc);
+  };
+  const std::string give = "INSERT OR IGNORE INTO " + n.keys + " (\"ROW\", \"UID\") VALUES (new.rowid, " + kNewUuid + ");";
+  int rc = m.Exec("CREATE TABLE IF NOT EXISTS " + n.keys + " (\"ROW\" INTEGER PRIMARY KEY, \"UID\" TEXT NOT NULL UNIQUE);"
+                  "CREATE TRIGGER IF NOT EXISTS " + n.onInsert + " AFTER INSERT ON " + n.table + " BEGIN " + give + " END;"
+                  "CREATE TRIGGER IF NOT EXISTS " + n.onUpdate + " AFTER UPDATE ON " + n.table + " BEGIN " + give + " END;"
+                  "CREATE TRIGGER IF NOT EXISTS " + n.onDelete + " AFTER DELETE ON " + n.table + " BEGIN DELETE FROM " +
+                  n.keys + " WHERE \"ROW\" = old.rowid; END;");
+  if (rc != SQLITE_OK) return undo(rc);
+  // A table of that name that some other program made for its own ends would break every write of
+  // a row through the triggers: then nothing is made.
+  {
+    Statement info = m.Prepare("PRAGMA table_info(" + n.keys + ")", &rc);
+    std::vector<std::string> names;
+    if (info) {
+      Use u(info.get(), m.damage);
+      while (u.Step() == SQLITE_ROW) names.push_back(u.ColumnText(1));
+    }
+    if (names != std::vector<std::string>{"ROW", "UID"}) {
+      m.lastError = "the file holds a table " + m.table + "Uid of another kind";
+      undo(SQLITE_ERROR);
+      return TableResult::Failed;
+    }
+  }
+  rc = m.Exec("INSERT OR IGNORE INTO " + n.keys + " (\"ROW\", \"UID\") SELECT rowid, " + kNewUuid + " FROM " + n.table +
+              " AS t WHERE NOT EXISTS (SELECT 1 FROM " + n.keys + " AS k WHERE k.\"ROW\" = t.rowid)");
+  if (rc != SQLITE_OK) return undo(rc);
+  if (own) {
+    rc = m.Exec("COMMIT");
+    if (rc != SQLITE_OK) return undo(rc);
+  }
+  return TableResult::Ok;
+}
+
+TableResult TableStore::RowKey(std::int64_t rowid, std::string& key) {
+  Impl& m = *impl_;
+  key.clear();
+  if (!m.db) return TableResult::NotOpen;
+  sqlite3_stmt* s = m.Cached("SELECT \"UID\" FROM " + KeyNames(m.table).keys + " WHERE \"ROW\" = ?1");
+  if (!s) return TableResult::Ok;  // no keys in this file
+  m.BeginRead();
+  Use u(s, m.damage);
+  u.Int(1, rowid);
+  const int rc = u.Step();
+  if (rc == SQLITE_ROW) key = u.ColumnText(0);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return TableResult::Ok;
+  m.lastError = sqlite3_errmsg(m.db);
+  return ReadResult(rc);
+}
+
+TableResult TableStore::RowOfKey(std::string_view key, std::int64_t& rowid) {
+  Impl& m = *impl_;
+  rowid = 0;
+  if (!m.db) return TableResult::NotOpen;
+  sqlite3_stmt* s = m.Cached("SELECT \"ROW\" FROM " + KeyNames(m.table).keys + " WHERE \"UID\" = ?1");
+  if (!s) return TableResult::Ok;
+  m.BeginRead();
+  Use u(s, m.damage);
+  u.Text(1, key);
+  const int rc = u.Step();
+  if (rc == SQLITE_ROW) rowid = u.ColumnInt(0);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return TableResult::Ok;
+  m.lastError = sqlite3_errmsg(m.db);
+  return ReadResult(rc);
+}
+
+TableResult TableStore::SetRowKey(std::int64_t rowid, std::string_view key) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  std::int64_t holder = 0;
+  if (TableResult r = RowOfKey(key, holder); r != TableResult::Ok) return r;
+  if (holder == rowid) return TableResult::Ok;
+  if (holder != 0) return TableResult::Exists;
+  const KeyNames n(m.table);
+  sqlite3_stmt* s = m.Cached("INSERT INTO " + n.keys + " (\"ROW\", \"UID\") SELECT ?1, ?2 WHERE EXISTS (SELECT 1 FROM " +
+                                           n.table + " WHERE rowid = ?1) ON CONFLICT (\"ROW\") DO UPDATE SET \"UID\" = excluded.\"UID\"");
+  if (!s) return TableResult::Failed;
+  m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
+  Use u(s, m.damage);
+  u.Int(1, rowid).Text(2, key);
+  const int rc = u.Step();
+  if (rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return WriteResult(rc);
+  }
+  return sqlite3_changes(m.db) == 0 ? TableResult::NoCurrentRow : TableResult::Ok;
+}
+
+std::int64_t TableStore::CurrentRowid() const { return impl_->pos == Impl::Pos::On ? impl_->at.rowid : 0; }
+
+TableResult TableStore::UpdateRow(std::int64_t rowid, std::span<const std::string> expected,
+                                  std::span<const std::string> values) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  const std::size_t n = m.columns.size();
+  std::string sets, same;
+  for (std::size_t i = 0; i < n; ++i) {
+    sets += (i ? ", " : "") + QuoteName(m.columns[i].name) + " = ?" + std::to_string(i + 1);
+    same += " AND " + QuoteName(m.columns[i].name) + " = ?" + std::to_string(n + 2 + i);
+  }
+  sqlite3_stmt* s = m.Cached("UPDATE " + QuoteName(m.table) + " SET " + sets + " WHERE rowid = ?" +
+                                           std::to_string(n + 1) + same);
+  if (!s) return TableResult::Failed;
+  m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
+  std::vector<std::string> stored, before;
+  m.StoredValues(values, stored);
+  m.StoredValues(expected, before);
+  Use u(s, m.damage);
+  for (std::size_t i = 0; i < n; ++i) u.Text(static_cast<int>(i + 1), stored[i]);
+  u.Int(static_cast<int>(n + 1), rowid);
+  for (std::size_t i = 0; i < n; ++i) u.Text(static_cast<int>(n + 2 + i), before[i]);
+  const int rc = u.Step();
+  if (rc != SQLITE_DONE) {
+    m.lastError = sqlite3_errmsg(m.db);
+    return WriteResult(rc);
+  }
+  if (sqlite3_changes(m.db) == 0) return TableResult::NoCurrentRow;
+  if (m.pos == Impl::Pos::On && m.at.rowid == rowid) {
+    m.at.row = stored;
+    m.at.lease = 0;
+    if (m.plan->column >= 0) m.at.key = stored[static_cast<std::size_t>(m.plan->column)];
+  }
+  return TableResult::Ok;
+}
+
+TableResult TableStore::WalkKeyed(std::string_view index, std::string_view from, const KeyedRowVisitor& visit) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  const KeyNames n(m.table);
+  std::string cols;
+  for (const auto& c : m.columns) cols += ", t." + QuoteName(c.name);
+  const bool keyed = HasRowKeys();
+  std::string sql = "SELECT t.rowid, " + std::string(keyed ? "k.\"UID\"" : "NULL") + cols + " FROM " + n.table + " AS t";
+  std::string order = " ORDER BY t.rowid";
+  if (!index.empty()) {
+    IndexPlan* plan = nullptr;
+    if (TableResult r = m.PlanFor(index, plan); r != TableResult::Ok) return r;
+    const std::string key = "t." + QuoteName(m.columns[static_cast<std::size_t>(plan->column)].name);
+    sql += " INDEXED BY " + QuoteName(plan->name);
+    order = " WHERE " + key + " >= ?1 ORDER BY " + key + ", t.rowid";
+  }
+  if (keyed) sql += " LEFT JOIN " + n.keys + " AS k ON k.\"ROW\" = t.rowid";
+  sqlite3_stmt* s = m.Cached(sql + order);
+  if (!s) return TableResult::Failed;
+  m.EndRead();
+  const bool own = !m.inTransaction;
+  if (own) {
+    Use begin(m.beginRead.get(), m.damage);
+    if (int rc = begin.Step(); rc != SQLITE_DONE) {
+      m.lastError = sqlite3_errmsg(m.db);
+      return ReadResult(rc);
+    }
+  }
+  TableResult result = TableResult::Ok;
+  {
+    Use u(s, m.damage);
+    if (!index.empty()) u.Text(1, Cp437ToUtf8(from));
+    std::vector<std::string> values(m.columns.size());
+    auto text = [s](int c) {
+      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+      return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, c))) : std::string_view();
+    };
+    for (;;) {
+      const int rc = u.Step();
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        m.lastError = sqlite3_errmsg(m.db);
+        result = ReadResult(rc);
+        break;
+      }
+      for (std::size_t i = 0; i < values.size(); ++i) ShownValue(text(static_cast<int>(i + 2)), m.columns[i].width, values[i]);
+      if (!visit(sqlite3_column_int64(s, 0), text(1), values)) break;
+    }
+  }
+  if (own) {
+    Use end(m.endRead.get(), m.damage);
+    if (end.Step() != SQLITE_DONE && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return result;
+}
+
+TableResult TableStore::ReadSyncRecords(std::string_view folder, const SyncRecordVisitor& visit) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  sqlite3_stmt* s = m.Cached("SELECT \"UID\", \"STATE\" FROM " + KeyNames(m.table).sync + " WHERE \"FOLDER\" = ?1");
+  if (!s) return TableResult::Ok;  // nothing was ever kept in step
+  m.EndRead();
+  const bool own = !m.inTransaction;
+  if (own) {
+    Use begin(m.beginRead.get(), m.damage);
+    if (int rc = begin.Step(); rc != SQLITE_DONE) {
+      m.lastError = sqlite3_errmsg(m.db);
+      return ReadResult(rc);
+    }
+  }
+  TableResult result = TableResult::Ok;
+  {
+    Use u(s, m.damage);
+    u.Text(1, folder);
+    auto text = [s](int c) {
+      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+      return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, c))) : std::string_view();
+    };
+    for (;;) {
+      const int rc = u.Step();
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        m.lastError = sqlite3_errmsg(m.db);
+        result = ReadResult(rc);
+        break;
+      }
+      if (!visit(text(0), text(1))) break;
+    }
+  }
+  if (own) {
+    Use end(m.endRead.get(), m.damage);
+    if (end.Step() != SQLITE_DONE && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return result;
+}
+
+TableResult TableStore::PutSyncRecord(std::string_view folder, std::string_view uid, std::string_view state) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  const std::string sync = KeyNames(m.table).sync;
+  const std::string sql = "INSERT INTO " + sync + " (\"FOLDER\", \"UID\", \"STATE\") VALUES (?1, ?2, ?3) "
+                          "ON CONFLICT (\"FOLDER\", \"UID\") DO UPDATE SET \"STATE\" = excluded.\"STATE\"";
+  m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
+  sqlite3_stmt* s = m.Cached(sql);
+  if (!s) {
+    const int rc = m.Exec("CREATE TABLE IF NOT EXISTS " + sync +
+                          " (\"FOLDER\" TEXT NOT NULL, \"UID\" TEXT NOT NULL, \"STATE\" TEXT NOT NULL, "
+                          "PRIMARY KEY (\"FOLDER\", \"UID\")) WITHOUT ROWID");
+    if (rc != SQLITE_OK) return WriteResult(rc);
+    s = m.Cached(sql);
+    if (!s) return TableResult::Failed;
+  }
+  Use u(s, m.damage);
+  u.Text(1, folder).Text(2, uid).Text(3, state);
+  const int rc = u.Step();
+  if (rc == SQLITE_DONE) return TableResult::Ok;
+  m.lastError = sqlite3_errmsg(m.db);
+  return WriteResult(rc);
+}
+
+TableResult TableStore::DropSyncRecord(std::string_view folder, std::string_view uid) {
+  Impl& m = *impl_;
+  if (!m.db) return TableResult::NotOpen;
+  if (m.readOnly) return TableResult::ReadOnly;
+  sqlite3_stmt* s = m.Cached("DELETE FROM " + KeyNames(m.table).sync + " WHERE \"FOLDER\" = ?1 AND \"UID\" = ?2");
+  if (!s) return TableResult::Ok;
+  m.BeforeBlocking();
+  if (TableResult r = m.BeforeWrite(); r != TableResult::Ok) return r;
+  Use u(s, m.damage);
+  u.Text(1, folder).Text(2, uid);
+  const int rc = u.Step();
+  if (rc == SQLITE_DONE) return TableResult::Ok;
+  m.lastError = sqlite3_errmsg(m.db);
+  return WriteResult(rc);
+}
 
 }  // namespace corvane

@@ -162,6 +162,46 @@ class TableStore {
   // nothing of this store.
   TableResult Walk(std::string_view index, std::string_view key, const RowVisitor& visit);
 
+  // --- Row keys --------------------------------------------------------------------------------
+  // A key for each row that stays the row's however its values change: a random UUID, or the key
+  // it was given (SetRowKey). The keys are kept in a table of their own beside the rows,
+  // "<table>Uid" (ROW, the row's rowid; UID, unique), and the engine writes them in the same
+  // transaction as the row, through triggers kept in the file: a new row gets a key, an updated row
+  // that has none gets one, and a removed row's key goes with it. So every program that writes the
+  // file keeps the keys, also one built before they existed; the table of rows is left exactly as it
+  // was, and a program that knows nothing of keys opens the file as before.
+  //
+  // A file has keys from EnsureRowKeys on: it makes the table and the triggers when they are missing
+  // and gives every row that has none a key, in one transaction (the caller's, when one is open).
+  // It writes nothing when there is nothing to do; ReadOnly when there is and the file cannot be
+  // written.
+  TableResult EnsureRowKeys();
+  bool HasRowKeys();
+  // The row's key; empty when it has none.
+  TableResult RowKey(std::int64_t rowid, std::string& key);
+  // Gives the row this key in place of its own: Exists when another row holds it, NoCurrentRow when
+  // the row is gone. REQUIRES: the file has keys.
+  TableResult SetRowKey(std::int64_t rowid, std::string_view key);
+  // The row that holds the key; 0 when none does.
+  TableResult RowOfKey(std::string_view key, std::int64_t& rowid);
+  // The rowid of the current row (after Insert: the new row's); 0 when there is none.
+  std::int64_t CurrentRowid() const;
+  // Replaces the values of the row with this rowid if it still holds exactly expected (compared as
+  // Insert stores them): NoCurrentRow when it is gone or holds others. The position does not move.
+  TableResult UpdateRow(std::int64_t rowid, std::span<const std::string> expected, std::span<const std::string> values);
+  // As Walk, with each row's key (empty when it has none). An empty index walks in rowid order.
+  using KeyedRowVisitor = std::function<bool(std::int64_t rowid, std::string_view key, std::span<std::string> values)>;
+  TableResult WalkKeyed(std::string_view index, std::string_view from, const KeyedRowVisitor& visit);
+
+  // --- Sync records ------------------------------------------------------------------------------
+  // Texts kept in the file beside the rows for another place the rows are kept in step with: in the
+  // table "<table>Sync" (FOLDER, UID, STATE), one text for each folder and row key. They are written
+  // in the caller's transaction, or each in one of its own; the table is made by the first write.
+  using SyncRecordVisitor = std::function<bool(std::string_view uid, std::string_view state)>;
+  TableResult ReadSyncRecords(std::string_view folder, const SyncRecordVisitor& visit);
+  TableResult PutSyncRecord(std::string_view folder, std::string_view uid, std::string_view state);
+  TableResult DropSyncRecord(std::string_view folder, std::string_view uid);
+
   // The number of rows: kept, not counted, and counted again only when another connection has
   // changed the file since (a cheap check on each call).
   std::int64_t Count();

@@ -130,6 +130,50 @@ StoreResult CardStore::WalkCards(std::string_view indexName, std::string_view ke
     return more;
   }));
 }
+StoreResult CardStore::EnsureUids() { return FromTable(table_.EnsureRowKeys()); }
+bool CardStore::HasUids() { return table_.HasRowKeys(); }
+StoreResult CardStore::CardUid(CardId id, std::string& uid) { return FromTable(table_.RowKey(id, uid)); }
+StoreResult CardStore::CardOfUid(std::string_view uid, CardId& id) { return FromTable(table_.RowOfKey(uid, id)); }
+StoreResult CardStore::SetCardUid(CardId id, std::string_view uid) { return FromTable(table_.SetRowKey(id, uid)); }
+
+StoreResult CardStore::InsertCard(const CardRecord& card, std::string_view uid, CardId& id) {
+  id = 0;
+  if (!uid.empty()) {
+    CardId holder = 0;
+    if (StoreResult r = CardOfUid(uid, holder); r != StoreResult::Ok) return r;
+    if (holder != 0) return StoreResult::Exists;
+  }
+  // The card and its UID reach the disk together: in the caller's transaction, or in one of their own.
+  const bool own = !table_.InTransaction() && !uid.empty();
+  if (own) {
+    if (StoreResult r = BeginTransaction(); r != StoreResult::Ok) return r;
+  }
+  StoreResult r = Insert(card);
+  if (r == StoreResult::Ok) id = table_.CurrentRowid();
+  if (r == StoreResult::Ok && !uid.empty()) r = SetCardUid(id, uid);
+  if (r == StoreResult::Ok && own) r = Commit();
+  if (r != StoreResult::Ok) {
+    if (own) Rollback();
+    id = 0;
+  }
+  return r;
+}
+
+StoreResult CardStore::UpdateCard(CardId id, const CardRecord& expected, const CardRecord& card) {
+  return FromTable(table_.UpdateRow(id, expected.fields, card.fields));
+}
+
+StoreResult CardStore::WalkCardsWithUids(std::string_view indexName, std::string_view key, const UidCardVisitor& visit) {
+  if (!table_.IsOpen()) return StoreResult::NotOpen;
+  if (!indexName.empty() && !IsCardIndex(indexName)) return StoreResult::Failed;
+  return FromTable(table_.WalkKeyed(indexName, key, [&](std::int64_t id, std::string_view uid, std::span<std::string> values) {
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    const bool more = visit(id, uid, walked_);
+    for (std::size_t i = 0; i < walked_.fields.size() && i < values.size(); ++i) walked_.fields[i].swap(values[i]);
+    return more;
+  }));
+}
+
 bool CardStore::ReadOnly() const { return table_.ReadOnly(); }
 bool CardStore::IsOpen() const { return table_.IsOpen(); }
 bool CardStore::Damaged() const { return table_.Damaged(); }
@@ -166,10 +210,14 @@ StoreResult OpenCardFile(CardStore& store, std::string* error, std::string_view 
     if (found == TableResult::NameTaken || found == TableResult::Damaged) return refuse(found);
   }
   // At every start but the first these fail because the index exists; that is expected.
+  bool madeOne = false;
   for (const CardField& f : kCardFields) {
     const TableResult made = store.Table().CreateIndex(f.index, f.indexColumn, false);
     if (made == TableResult::NameTaken || made == TableResult::Damaged) return refuse(made);
+    madeOne = madeOne || made == TableResult::Ok;
   }
+  // A new file has UIDs from its first card on. (An older file gets them when first synced or exported.)
+  if (madeOne) store.EnsureUids();
   return r;
 }
 

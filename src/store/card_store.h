@@ -125,6 +125,31 @@ class CardStore {
   bool Damaged() const;
   TableStore& Table() { return table_; }
 
+  // UIDs: the name each card has on other devices (a vCard's UID), kept in the file beside it
+  // (TableStore's row keys): the same from its first day to its last, whatever is changed on it.
+  // A new card file has them from the start, and from then on the engine gives every new card one
+  // in the same transaction as the card, whichever program writes it (the full-screen program
+  // included). A file made before UIDs existed gets them from EnsureUids (the companion command's
+  // sync and export call it), which also gives one to each card that has none; it writes nothing
+  // when every card has one.
+  StoreResult EnsureUids();
+  bool HasUids();
+  StoreResult CardUid(CardId id, std::string& uid);  // empty when the card has none
+  StoreResult CardOfUid(std::string_view uid, CardId& id);  // 0 when no card has it
+  // Gives the card this UID in place of its own: Exists when another card has it, NoCurrentCard
+  // when the card is gone.
+  StoreResult SetCardUid(CardId id, std::string_view uid);
+  // Adds a card with this UID (a new one when empty), card and UID together: Exists when another
+  // card has it, and then nothing is added. The new card's id goes into id.
+  StoreResult InsertCard(const CardRecord& card, std::string_view uid, CardId& id);
+  // Replaces the card with this id if it still holds exactly expected; NoCurrentCard when it is gone
+  // or was changed since it was read. Its UID stays.
+  StoreResult UpdateCard(CardId id, const CardRecord& expected, const CardRecord& card);
+  // As WalkCards, with each card's UID (empty when it has none); an empty index name visits the
+  // cards in the order they were stored.
+  using UidCardVisitor = std::function<bool(CardId id, std::string_view uid, const CardRecord& card)>;
+  StoreResult WalkCardsWithUids(std::string_view indexName, std::string_view key, const UidCardVisitor& visit);
+
  private:
   TableStore& table_;
   std::vector<std::string> values_;  // Retrieve's values, kept so that a walk reuses their storage

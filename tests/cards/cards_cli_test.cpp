@@ -14,7 +14,7 @@
 namespace corvane::testing {
 namespace {
 
-const char* const kSubcommands[] = {"export", "import", "find", "delete", "dups", "check"};
+const char* const kSubcommands[] = {"export", "import", "find", "delete", "dups", "check", "sync"};
 
 std::string Help(const std::vector<std::string>& args) {
   const CommandResult r = RunCards(args);
@@ -47,7 +47,7 @@ class CardsUsageText : public ::testing::Test {
 TEST_F(CardsUsageText, HelpAndManualPageNameTheSameExitStatusesAndSubcommands) {
   ASSERT_FALSE(page.empty()) << "man/corvane-cards.1 could not be read";
   const Names statuses = HelpNames(help, "Exit status:");
-  EXPECT_EQ(statuses, (Names{"0", "1", "2", "3", "4", "5", "6", "7", "8"})) << help;
+  EXPECT_EQ(statuses, (Names{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"})) << help;
   EXPECT_EQ(statuses, PageTags(page, "EXIT STATUS"));
   for (const char* command : kSubcommands) {
     EXPECT_EQ(HelpNames(Help({command, "--help"}), "Exit status:"), statuses) << command;

@@ -81,16 +81,18 @@ TEST(StartupEndToEnd, FirstStartInAnEmptyFolderMakesTheCardFile) {
   EXPECT_FALSE(Shows(s, "Thank You"));
   Quit(s);
 
-  // At rest the store is one file, and the sqlite3 tool sees the table and its nine indexes.
+  // At rest the store is one file, and the sqlite3 tool sees the table and its nine indexes, and
+  // the triggers that give each card its UID in the table beside it.
   EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(folder.File(kCardFileName) + "-journal"));
   if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) {
     std::string out = folder.path().string() + "/schema.txt";
     std::string command = "sqlite3 " + ShellQuote(folder.File(kCardFileName)) +
-                          " \"SELECT name FROM sqlite_schema WHERE tbl_name = 'Name' ORDER BY name; SELECT count(*) FROM Name;\" > " +
+                          " \"SELECT name FROM sqlite_schema WHERE tbl_name = 'Name' ORDER BY name; SELECT count(*) FROM Name; "
+                          "SELECT count(*) FROM NameUid;\" > " +
                           ShellQuote(out);
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(FileBytes(out), "Area\nName\nNames\nNames2\nNotes\nPh1\nPh2\nStreet\nTown\nZipcode\n0\n");
+    EXPECT_EQ(FileBytes(out), "Area\nName\nNameUidDelete\nNameUidInsert\nNameUidUpdate\nNames\nNames2\nNotes\nPh1\nPh2\nStreet\nTown\nZipcode\n0\n0\n");
   }
 }
 
