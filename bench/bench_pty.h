@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/terminal_host.h"
 
@@ -58,24 +59,31 @@ class Pty {
   std::unique_ptr<TerminalHost> host_;
 };
 
-// The built program (the corvane next to the benchmark's folder) in a folder, on a pseudo-terminal
-// of 80 x 25 whose far side the benchmark writes keys to and reads every byte from. Ended with
-// SIGTERM when the object goes.
+// A program on a pseudo-terminal of its own (80 x 25 unless told), in a folder, whose far side the
+// benchmark writes keys to and reads every byte from: the built program (the corvane next to the
+// benchmark's folder) by default, or any command line (a peer editor). Ended with SIGTERM when the
+// object goes.
 class PtyProgram {
  public:
   using Clock = std::chrono::steady_clock;
 
-  PtyProgram(const std::filesystem::path& folder, const std::string& term) {
+  PtyProgram(const std::filesystem::path& folder, const std::string& term, std::vector<std::string> argv = {},
+             int rows = kRows, int columns = kColumns) {
     winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
-    const std::string program =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "corvane").string();
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (argv.empty()) {
+      argv.push_back(
+          (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "corvane").string());
+    }
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(127);
       setenv("TERM", term.c_str(), 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      execvp(args[0], args.data());
       _exit(127);
     }
   }

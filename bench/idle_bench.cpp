@@ -1,6 +1,7 @@
 // What the program costs while nobody touches it: the real program on a real terminal (a tmux
-// server of this benchmark's own), on five screens that wait for the user, each measured for 20 s
-// of wall time from the kernel's account of the process. Goal: at most 0.1 % of a core on each.
+// server of this benchmark's own), on five screens that wait for the user, each measured for 30 s
+// of wall time from the kernel's account of the process. Goal: at most 0.1 % of a core on each,
+// and at the main menu one wake-up a second (its clock changes once a second).
 //
 // Counters:
 //   cpu_percent    CPU time of the program over wall time, in percent of one core
@@ -8,6 +9,7 @@
 //                  a second: about one per second of the window while the clock runs (main menu)
 //   wakeups        times the program went to sleep and woke again in the window (its voluntary
 //                  context switches): none while it waits for a key and nothing can change
+//   wakeups_per_second  the same, a second: one at the main menu, whose clock changes once a second
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWindow = 20s;
+constexpr auto kWindow = 30s;
 
 // The hh:mm:ss of the status line on row 20, or "" when it is not there.
 std::string ClockText(const std::string& screen) {
@@ -63,6 +65,7 @@ void MeasureIdle(benchmark::State& state, const std::function<bool(TmuxProgram&)
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     state.counters["clock_seconds"] = static_cast<double>(clocks.size());
     state.counters["wakeups"] = static_cast<double>(wakeups);
+    state.counters["wakeups_per_second"] = static_cast<double>(wakeups) / wall;
   }
 }
 

@@ -44,4 +44,14 @@ inline long long ProcessWakeUps(int pid) {
   return -1;
 }
 
+// A number of /proc/<pid>/status in kB (VmHWM, VmRSS ...), or -1.
+inline long long ProcessStatusNumber(int pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::atoll(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
 }  // namespace corvane

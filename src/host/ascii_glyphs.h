@@ -7,6 +7,8 @@
 // where the terminal has no such character. Double lines become single ones, as that set has no
 // others. Every other character becomes the closest ASCII character: accented letters their base
 // letter, the PC symbols 1-31 and 127 an arrow, bullet or sign that looks like them, the rest '?'.
+// A symbol never becomes a digit or a letter that could be read as part of a value (∞ is '~', not
+// '8'; ² is '^', not '2').
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,6 @@ namespace corvane {
 
 namespace {
 
-int SwapGreyBlack(int ansi) { return ansi == 0 ? 7 : ansi == 7 ? 0 : ansi; }
-
 // The monochrome rule of the header, before the terminal's attributes are taken into account.
 CellStyle MonochromeLook(int fg, int bg) {
   CellStyle s;
@@ -42,9 +40,11 @@ CellStyle StyleOf(std::uint8_t attr, ColourDepth depth, const OfferedLooks& offe
   if (depth == ColourDepth::Mono) {
     s = MonochromeLook(fg, bg);
   } else if (depth == ColourDepth::Many) {
-    s.pair = 1 + bg * 16 + fg;
+    s.fg = kPcToAnsi[fg & 7] + (fg & 8);
+    s.bg = kPcToAnsi[bg];
   } else {
-    s.pair = kPcToAnsi[bg] * 8 + SwapGreyBlack(kPcToAnsi[fg & 7]);
+    s.fg = kPcToAnsi[fg & 7];
+    s.bg = kPcToAnsi[bg];
     s.bold = (fg & 8) != 0;
   }
   s.blink = (attr & 0x80) != 0;
@@ -65,25 +65,6 @@ CellStyle PointerStyleOf(std::uint16_t shown, std::uint16_t under, ColourDepth d
 int CursorStyleFor(std::uint8_t start, std::uint8_t end) {
   const int s = start & 0x1F, e = end & 0x1F;
   return 2 * s <= e + 1 ? 2 : 4;
-}
-
-std::vector<PairColours> PairTable(ColourDepth depth) {
-  std::vector<PairColours> pairs;
-  if (depth == ColourDepth::Many) {
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 16; ++fg) {
-        pairs.push_back({1 + bg * 16 + fg, kPcToAnsi[fg & 7] + (fg & 8 ? 8 : 0), kPcToAnsi[bg]});
-      }
-    }
-  } else if (depth == ColourDepth::Eight) {
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 8; ++fg) {
-        const int pair = bg * 8 + SwapGreyBlack(fg);
-        if (pair != 0) pairs.push_back({pair, fg, bg});
-      }
-    }
-  }
-  return pairs;
 }
 
 }  // namespace corvane

@@ -6,10 +6,9 @@
 // kPcToAnsi.
 //
 // Three depths:
-// - 256 colours (and 16): one colour pair per attribute byte without its blink bit, pair
-//   1 + bg * 16 + fg, the bright foregrounds as the terminal's colours 8-15.
-// - 8 colours: 64 pairs, bright foregrounds shown bold. Pair 0 is the terminal's default, made grey
-//   on black, so the pair of ANSI fg f and bg b is b * 8 + f with 0 and 7 swapped in f.
+// - 256 colours (and 16): every attribute byte without its blink bit has colours of its own, the
+//   bright foregrounds as the terminal's colours 8-15.
+// - 8 colours: the eight colours, bright foregrounds shown bold.
 // - monochrome (a terminal without colours, or NO_COLOR): the terminal's own attributes, by one rule
 //   that keeps apart the attributes the screens put side by side (the menu bar 0x17 and its
 //   highlight 0x07, the hot letters 0x0F and 0x02 on that highlight, the look-up's prompt 0x1F and
@@ -27,7 +26,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace corvane {
 
@@ -35,8 +33,9 @@ enum class ColourDepth { Mono, Eight, Many };
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The colours are the terminal's numbers (setaf, setab); -1 where the look has none (monochrome).
 struct CellStyle {
-  int pair = 0;
+  int fg = -1, bg = -1;
   bool bold = false, underline = false, reverse = false, blink = false, dim = false, standout = false;
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
@@ -44,11 +43,6 @@ struct CellStyle {
 // The attributes a terminal offers (its terminfo: bold, smul, rev, blink, dim, smso).
 struct OfferedLooks {
   bool bold = true, underline = true, reverse = true, blink = true, dim = true, standout = true;
-};
-
-struct PairColours {
-  int pair = 0, fg = 0, bg = 0;  // terminal colour numbers
-  friend bool operator==(const PairColours&, const PairColours&) = default;
 };
 
 // The depth to use for a terminal with this many colours and pairs (and NO_COLOR or no colours).
@@ -70,8 +64,5 @@ CellStyle PointerStyleOf(std::uint16_t shown, std::uint16_t under, ColourDepth d
 // one (6-7, 12-13, 11-12) an underline (4), so the insert and overwrite cursors of each input look
 // different on the terminal.
 int CursorStyleFor(std::uint8_t start, std::uint8_t end);
-
-// The pairs to initialise for a depth (none for monochrome; pair 0 is never in the list).
-std::vector<PairColours> PairTable(ColourDepth depth);
 
 }  // namespace corvane

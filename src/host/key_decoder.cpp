@@ -81,6 +81,20 @@ constexpr Extra kExtras[] = {
     {"\x1b[2$", NamedKey::Ins, modifier::kShift},  {"\x1b[3$", NamedKey::Del, modifier::kShift},
 };
 
+// The numeric keypad in application mode (xterm, tmux, screen, rxvt, the Linux console): the final
+// byte of ESC O x, and what the PC's keypad gives with NumLock on, the keypad's own scan codes
+// included (the standard keyboard services give / and Enter their main-keyboard scan codes).
+struct KeypadKey {
+  char final;
+  char ch;
+  std::uint8_t scan;
+};
+constexpr KeypadKey kKeypad[pk::kKeypadKeys] = {
+    {'p', '0', 0x52}, {'q', '1', 0x4F}, {'r', '2', 0x50}, {'s', '3', 0x51}, {'t', '4', 0x4B}, {'u', '5', 0x4C},
+    {'v', '6', 0x4D}, {'w', '7', 0x47}, {'x', '8', 0x48}, {'y', '9', 0x49}, {'n', '.', 0x53}, {'k', '+', 0x4E},
+    {'m', '-', 0x4A}, {'j', '*', 0x37}, {'o', '/', 0x35}, {'M', '\r', 0x1C},
+};
+
 // xterm's forms of one named key: unmodified (SS3 X for the lettered keys) and CSI 1;m X or
 // CSI n;m ~ for m = 2 to 8; the lettered keys also as SS3 m X, as older xterms send F1-F4.
 void AddXtermForms(std::vector<KeySequence>& out, const Spelling& s) {
@@ -129,6 +143,10 @@ std::optional<Named> NamedOf(int code, const CursesKeys& k) {
 
 std::optional<DecodedKey> DecodeKeyCode(int code, const CursesKeys& k) {
   if (const auto named = NamedOf(code, k)) return NamedKeyStroke(named->key, named->modifiers);
+  if (code >= pk::kKeypad && code < pk::kKeypad + pk::kKeypadKeys) {
+    const KeypadKey& key = kKeypad[code - pk::kKeypad];
+    return DecodedKey{KeyStroke{static_cast<std::uint8_t>(key.ch), key.scan}, false};
+  }
   if (code == pk::kShiftTab || code == k.backTab) return Extended(scan::kShiftTab);
   if (code == k.backspace) return DecodedKey{PlainKey('\b'), false};
   if (code == k.enter) return DecodedKey{PlainKey('\r'), false};
@@ -167,6 +185,7 @@ std::vector<KeySequence> KeySequences() {
   for (const Spelling& s : kSpellings) AddXtermForms(out, s);
   for (const Extra& e : kExtras) out.push_back({e.bytes, pk::Of(e.key, e.modifiers)});
   out.push_back({"\x1b[Z", pk::kShiftTab});
+  for (int i = 0; i < pk::kKeypadKeys; ++i) out.push_back({std::string("\x1bO") + kKeypad[i].final, pk::kKeypad + i});
   return out;
 }
 

@@ -64,7 +64,11 @@ constexpr int kBase = 0x4000;
 constexpr int kForms = 8;  // every combination of the three modifier bits
 constexpr int Of(NamedKey key, int modifiers = 0) { return kBase + static_cast<int>(key) * kForms + (modifiers & 7); }
 constexpr int kShiftTab = kBase + static_cast<int>(NamedKey::Count) * kForms;
-constexpr int kLast = kShiftTab + 1;
+// The keys of the numeric keypad in application mode (ESC O p ... ESC O y, n, k, m, j, o, M):
+// kKeypad + the key's place in the keypad table.
+constexpr int kKeypad = kShiftTab + 1;
+constexpr int kKeypadKeys = 16;
+constexpr int kLast = kKeypad + kKeypadKeys;
 }  // namespace private_key
 
 struct KeySequence {
@@ -73,7 +77,8 @@ struct KeySequence {
 };
 
 // Every sequence the common terminals send for the keys ncurses may not know under a given TERM, the
-// modified forms included (Ctrl+F5, Alt+F9, Ctrl+Up ...).
+// modified forms included (Ctrl+F5, Alt+F9, Ctrl+Up ...), and the numeric keypad in application
+// mode, which gives what a PC keypad with NumLock on gives: the digits, . + - * / and Enter.
 std::vector<KeySequence> KeySequences();
 
 // The keystroke for a token other than Esc; nothing for a token that is no PC key.

@@ -1,5 +1,5 @@
-// The terminal host on ncursesw: opening the terminal, giving it back (at the end, on a signal,
-// when suspended), and the Host calls. Its input is in terminal_input.cpp, its output in
+// The terminal host: opening the terminal (its terminfo description for the screen writer, ncursesw
+// for the keys), giving it back (at the end, on a signal, when suspended), and the Host calls. Its input is in terminal_input.cpp, its output in
 // terminal_output.cpp, the signal path in terminal_signals.cpp.
 //
 // Suspending (the system's suspend key): Leave() gives the terminal back as Restore() does, the
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -73,7 +74,7 @@ bool IsLinuxConsole(const std::string& term) { return term.rfind("linux", 0) == 
 std::string Capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return WithoutPadding(value);
 }
 
 // The cursor's shape: DECSCUSR through the terminal's Ss where it has one, else as xterm spells it.
@@ -95,16 +96,53 @@ std::string CursorResetBytes(const std::string& term) {
 
 TerminalHost::Impl::~Impl() {
   Restore();
+  if (keyPad) delwin(keyPad);
   if (screen) delscreen(screen);
+  DisarmResizeNotice(resizeFd);
   if (in) std::fclose(in);
   if (out) std::fclose(out);
 }
 
+namespace {
+
+// ncurses reads the keys and the mouse only; the screen writer draws. Its copies of the screen are
+// made as large as LINES and COLUMNS say when it starts, so for that moment they say 25 and 80:
+// only the 80 x 25 page is ever drawn, and a terminal that reports 5000 x 5000 costs no more.
+class PageSizedStart {
+ public:
+  PageSizedStart() {
+    for (int i = 0; i < 2; ++i) {
+      const char* value = std::getenv(kNames[i]);
+      had_[i] = value != nullptr;
+      if (value) saved_[i] = value;
+    }
+    setenv("LINES", "25", 1);
+    setenv("COLUMNS", "80", 1);
+  }
+  ~PageSizedStart() {
+    for (int i = 0; i < 2; ++i) {
+      if (had_[i]) {
+        setenv(kNames[i], saved_[i].c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+  PageSizedStart(const PageSizedStart&) = delete;
+  PageSizedStart& operator=(const PageSizedStart&) = delete;
+
+ private:
+  static constexpr const char* kNames[2] = {"LINES", "COLUMNS"};
+  bool had_[2] = {false, false};
+  std::string saved_[2];
+};
+
+}  // namespace
+
 bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string& termName, std::string& error) {
   inFd = options.inFd;
   term = termName;
-  termios modes{};
-  const bool haveModes = tcgetattr(inFd, &modes) == 0;
+  haveModes = tcgetattr(inFd, &shellModes) == 0;
   const int inCopy = dup(options.inFd), outCopy = dup(options.outFd);
   in = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
   out = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
@@ -114,14 +152,17 @@ bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string
     error = "cannot use the terminal: " + std::string(std::strerror(errno));
     return false;
   }
-  screen = newterm(term.c_str(), out, in);
+  resizeFd = ArmResizeNotice();
+  {
+    const PageSizedStart pageSized;
+    screen = newterm(term.c_str(), out, in);
+  }
   if (!screen) {
     error = "unknown terminal type \"" + term + "\": set TERM to your terminal's type (for example xterm-256color)";
     return false;
   }
   set_term(screen);
   if (Capability("cup").empty()) {
-    endwin();
     error = "the terminal type \"" + term + "\" cannot place the cursor: set TERM to your terminal's type";
     return false;
   }
@@ -129,109 +170,134 @@ bool TerminalHost::Impl::Start(const TerminalOptions& options, const std::string
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
+  // Keys are read through a pad: reading from a window would refresh it, and ncurses would draw.
+  keyPad = newpad(1, 1);
+  if (!keyPad) {
+    error = "cannot use the terminal: out of memory";
+    return false;
+  }
+  keypad(keyPad, TRUE);
+  intrflush(keyPad, FALSE);
+  wtimeout(keyPad, 0);
   set_escdelay(25);
   for (const KeySequence& k : KeySequences()) define_key(k.bytes.c_str(), k.code);
+  // The program's modes are ncurses' raw ones, with a line feed that moves down only: the writer
+  // uses it as the shortest way down a row.
+  if (haveModes && tcgetattr(inFd, &programModes) == 0) {
+    programModes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(inFd, TCSADRAIN, &programModes);
+  } else {
+    haveModes = false;
+  }
   SetUpColours();
+  writer = std::make_unique<ScreenWriter>(TerminalCaps::FromTerminfo(), depth, looks, utf8);
   SetUpMouse();
-  curs_set(0);
-  cursorState = 0;
-  PrepareSignalRestore(haveModes ? &modes : nullptr);
+  const std::string mouseOff = mouseOn ? kMouseOff : "";
+  const std::string rmcup = Capability("rmcup");
+  modesOn = Capability("smcup") + Capability("smkx") + mouseModes;
+  modesOff = mouseOff + CursorResetBytes(term) + Capability("cnorm") + Capability("rmkx") + rmcup;
+  Emit(modesOn + WholeScrollRegion());
+  PrepareSignalRestore(haveModes ? &shellModes : nullptr);
   if (options.handleSignals) {
     InstallSignalHandlers();
     signals = true;
   }
-  CheckSize();
+  CheckSize(true);
   return true;
 }
 
 void TerminalHost::Impl::SetUpColours() {
   const char* noColour = std::getenv("NO_COLOR");
-  const bool hasColours = has_colors();
+  const bool hasColours = !Capability("setaf").empty() && !Capability("setab").empty();
   depth = DepthFor(hasColours, hasColours ? tigetnum("colors") : 0, hasColours ? tigetnum("pairs") : 0,
                    noColour && *noColour);
-  // Without colours ncurses must not start them: it would send grey on black with every change.
-  if (depth != ColourDepth::Mono) start_color();
   const attr_t offered = termattrs();
   looks = {.bold = (offered & A_BOLD) != 0, .underline = (offered & A_UNDERLINE) != 0,
            .reverse = (offered & A_REVERSE) != 0, .blink = (offered & A_BLINK) != 0, .dim = (offered & A_DIM) != 0,
            .standout = (offered & A_STANDOUT) != 0};
-  // Eight colours: pair 0 is grey on black and stands for that attribute. Otherwise every cell has
-  // a pair of its own, and pair 0 may be the terminal's default colours: ncurses then resets to it
-  // with one short sequence after each update instead of also setting grey on black again.
-  if (depth == ColourDepth::Eight) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  if (depth == ColourDepth::Many) use_default_colors();
-  for (const PairColours& p : PairTable(depth)) {
-    init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
+}
+
+// Mouse reports where the terminal has them: ncurses decodes them (in the form kmous names), and
+// the modes are ours: press and release (1000), drag (1002), and the SGR form (1006) only where the
+// terminal description expects it.
+void TerminalHost::Impl::SetUpMouse() {
+  if (Capability("kmous").empty()) return;
+  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
+  mouseinterval(0);
+  mouseOn = true;
+  mouseModes = std::string(kMouseOn) + (Capability("kmous") == "\x1b[<" ? kSgrMouseOn : "");
+}
+
+// Bytes for the terminal, after whatever ncurses has buffered (its set-up modes).
+void TerminalHost::Impl::Emit(const std::string& bytes) {
+  std::fflush(out);
+  const int fd = fileno(out);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
 }
 
-// Mouse reports where the terminal has them: press, release and drag (1002); the SGR form (1006)
-// only where the terminal description expects it, since ncurses decodes the form kmous names.
-void TerminalHost::Impl::SetUpMouse() {
-  if (Capability("kmous").empty()) return;
-  mouseOn = StartMouseReports();
-}
-
-bool TerminalHost::Impl::StartMouseReports() {
-  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return false;
-  mouseinterval(0);
-  wnoutrefresh(stdscr);
-  doupdate();
-  Emit(Capability("kmous") == "\x1b[<" ? std::string(kMouseOn) + kSgrMouseOn : std::string(kMouseOn));
-  return true;
-}
-
-// Bytes of our own for the terminal, sent after what ncurses has flushed (putp would write to the
-// process's standard output, not to this screen's).
-void TerminalHost::Impl::Emit(const std::string& bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-  std::fflush(out);
-}
-
 void TerminalHost::Impl::PrepareSignalRestore(const termios* modes) {
-  ArmSignalRestore(fileno(out), inFd,
-                   Capability("sgr0") + kMouseOff + CursorResetBytes(term) + Capability("cnorm") + Capability("rmkx") +
-                       Capability("rmcup"),
-                   modes);
+  ArmSignalRestore(fileno(out), inFd, Capability("sgr0") + modesOff + WholeScrollRegion(), modes);
 }
 
 void TerminalHost::Impl::Restore() {
   if (!active) return;
-  active = false;
   Leave();
+  active = false;
   DisarmSignalRestore(fileno(out));
   if (signals) RemoveSignalHandlers();
   signals = false;
 }
 
-// The terminal as the shell expects it: mouse reports off, the cursor shown in its usual shape,
-// the program's screen left (endwin).
+// The terminal as the shell expects it: the attributes normal, mouse reports off, the cursor shown
+// in its usual shape, the keypad and the program's screen left, the shell's modes.
 void TerminalHost::Impl::Leave() {
-  set_term(screen);
-  if (mouseOn) mousemask(0, nullptr);
-  wnoutrefresh(stdscr);
-  doupdate();
-  Emit(std::string(mouseOn ? kMouseOff : "") + CursorResetBytes(term));
-  curs_set(1);
-  endwin();
-  std::fflush(out);
-  Emit(Capability("cnorm"));  // ncurses skips it when it thinks the cursor is already shown
+  std::string bytes = writer->ResetPen() + modesOff + WholeScrollRegion();
+  if (Capability("rmcup").empty()) {
+    // No screen of its own to leave: the shell goes on from the bottom line of the program's.
+    int rows = 0, cols = 0;
+    TerminalSize(rows, cols);
+    if (const char* at = tiparm(Capability("cup").c_str(), std::min(rows, kRows) - 1, 0)) bytes += at;
+  }
+  Emit(bytes);
+  if (haveModes) tcsetattr(inFd, TCSADRAIN, &shellModes);
+  writer->Forget();
+  drawn = false;
 }
 
-// Back from Leave: the program's modes and screen (the first update after endwin sets them again),
-// the mouse, and every cell drawn anew, since the shell has used the terminal meanwhile.
+// Back from Leave: the program's modes and screen, and every cell drawn anew, since the shell has
+// used the terminal meanwhile.
 void TerminalHost::Impl::Resume() {
-  set_term(screen);
-  werase(stdscr);
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (mouseOn) StartMouseReports();
-  cursorState = -1;
+  if (haveModes) tcsetattr(inFd, TCSADRAIN, &programModes);
+  Emit(modesOn + WholeScrollRegion());
+  writer->Forget();
   cursorStyle = -1;
-  shownValid = false;
-  CheckSize();
+  CheckSize(true);
+}
+
+// ncurses sets the scrolling region to its own screen when it starts, which is the page's 25 rows:
+// the terminal is given its whole height back (the cursor goes home; the writer forgets it).
+std::string TerminalHost::Impl::WholeScrollRegion() {
+  const std::string csr = Capability("csr");
+  if (csr.empty()) return {};
+  int rows = 0, cols = 0;
+  TerminalSize(rows, cols);
+  const char* bytes = tiparm(csr.c_str(), 0, rows - 1);
+  if (writer) writer->Forget();
+  drawn = false;
+  return bytes ? bytes : "";
+}
+
+void TerminalHost::Impl::Suspend() {
+  if (!active) return;
+  Leave();
+  StopAsTheSuspendCharacterWould();
+  Resume();
 }
 
 // --- TerminalHost -------------------------------------------------------------------------------
@@ -331,7 +397,7 @@ void TerminalHost::Sleep(std::int64_t ms) {
 void TerminalHost::Present(const Frame& frame) {
   Impl& t = *impl_;
   // A poll loop presents the same frame again and again: then there is nothing to do at all.
-  const bool same = t.haveLast && t.shownValid && t.last == frame;
+  const bool same = t.drawn && t.last == frame;
   t.last = frame;
   t.haveLast = true;
   if (!t.active || t.tooSmall || same) return;
@@ -394,12 +460,6 @@ void TerminalHost::SerialClose(int port) {
   if (port >= 0 && port <= 1) impl_->com[static_cast<std::size_t>(port)].Close();
 }
 
-void TerminalHost::Suspend() {
-  Impl& t = *impl_;
-  if (!t.active) return;
-  t.Leave();
-  StopAsTheSuspendCharacterWould();
-  t.Resume();
-}
+void TerminalHost::Suspend() { impl_->Suspend(); }
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
-// The terminal host: the emulated PC shown on a real terminal through ncursesw, with real time, the
-// printer and serial devices that CORVANE_LPT1, CORVANE_COM1 and CORVANE_COM2 name, and the terminal
-// restored on every way out.
+// The terminal host: the emulated PC shown on a real terminal (drawn over its terminfo description,
+// keys read through ncursesw), with real time, the printer and serial devices that CORVANE_LPT1,
+// CORVANE_COM1 and CORVANE_COM2 name, and the terminal restored on every way out.
 #pragma once
 
 #include <memory>

@@ -12,9 +12,12 @@
 #include <optional>
 #include <string>
 
+#include <termios.h>
+
 #include "host/cell_style.h"
 #include "host/key_decoder.h"
 #include "host/printer_sink.h"
+#include "host/screen_writer.h"
 #include "host/serial_line.h"
 #include "host/terminal_host.h"
 
@@ -32,7 +35,7 @@ namespace corvane {
 
 inline constexpr std::int64_t kBeepGapMs = 200;
 
-// A string capability of the current terminal, or empty.
+// A string capability of the current terminal, padding taken out, or empty.
 std::string Capability(const char* name);
 // The cursor's shape as this terminal is told it (DECSCUSR style numbers), and its usual shape.
 std::string CursorStyleBytes(const std::string& term, int style);
@@ -42,12 +45,16 @@ CursesKeys TheCursesKeys();
 
 struct TerminalHost::Impl {
   SCREEN* screen = nullptr;
+  WINDOW* keyPad = nullptr;  // the pad keys are read through
   std::string term;  // the terminal's type, as TERM names it
   FILE* in = nullptr;
-  FILE* out = nullptr;
+  FILE* out = nullptr;  // ncurses' output too: it sends only set-up modes (keypad, mouse), never a frame
   int inFd = -1;
+  int resizeFd = -1;  // readable once the window has changed size
   bool active = false;
   bool signals = false;
+  termios shellModes{}, programModes{};
+  bool haveModes = false;
 
   bool utf8 = true;  // else ASCII and the line-drawing set
   ColourDepth depth = ColourDepth::Mono;
@@ -57,12 +64,14 @@ struct TerminalHost::Impl {
   MouseTracker mouse;
   std::deque<HostEvent> queue;
 
-  std::array<Cell, kPageCells> shown{};
-  bool shownValid = false;
+  std::unique_ptr<ScreenWriter> writer;
+  std::string mouseModes;         // what turns the mouse reports on
+  std::string modesOn, modesOff;  // the program's screen, keypad and mouse modes, and their ends
+  bool drawn = false;             // the writer has drawn `last`
   Frame last{};
   bool haveLast = false;
   bool tooSmall = false;
-  int cursorState = -1;  // what curs_set was last given
+  int knownRows = 0, knownCols = 0;  // the size last seen
   int cursorStyle = -1;  // the DECSCUSR style last sent
 
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -77,7 +86,6 @@ struct TerminalHost::Impl {
   void SetUpColours();
   void Emit(const std::string& bytes);
   void SetUpMouse();
-  bool StartMouseReports();
   void PrepareSignalRestore(const termios* modes);
   void Restore();
   void Leave();
@@ -96,6 +104,12 @@ struct TerminalHost::Impl {
   void Push(const DecodedKey& key);
   void WaitInput(std::int64_t ms);
   void Service();
+  void ServiceResize();
+  // While the request for a larger window shows: Ctrl+Z suspends and Ctrl+C quits at once; true
+  // when the key was one of them.
+  bool HandleKeyWhileTooSmall(const DecodedKey& key);
+  void Suspend();
+  std::string WholeScrollRegion();
   std::int64_t SleepableMs(std::int64_t until) const;
   // Input is handed to the system only while its screen shows: while the window is too small,
   // keys and mouse events wait in the queue, in order.
@@ -103,11 +117,12 @@ struct TerminalHost::Impl {
 
   // Output.
   void Draw(const Frame& frame);
-  void PutCell(int row, int col, Cell cell, const CellStyle& style);
-  void PlaceCursor(const Frame& frame);
-  void EmitCursorStyle(const Frame& frame);
-  void CheckSize();
-  void ShowTooSmall();
+  std::string CursorStyle(const Frame& frame);
+  void TerminalSize(int& rows, int& cols) const;
+  // Looks at the terminal's size: the notice while it is too small; the last frame drawn whole when
+  // it has just become large enough, or always with redraw.
+  void CheckSize(bool redraw = false);
+  void ShowTooSmall(int rows, int cols);
 };
 
 }  // namespace corvane

@@ -1,8 +1,13 @@
-// The terminal host's input. Every wait is poll() on the input descriptor with the time left, then a
-// drain of ncurses without waiting (ncurses may hold bytes that poll no longer sees). Tokens become
-// PC keystrokes through the pure tables of key_decoder; events wait in `queue` until the system
-// asks, and while the window is too small they wait there in order, so nothing is acted on blind.
+// The terminal host's input. Every wait is poll() on the input descriptor, the resize pipe and the
+// end request with the time left, then a drain of ncurses without waiting (ncurses may hold bytes that poll no longer
+// sees). Tokens become PC keystrokes through the pure tables of key_decoder; events wait in `queue`
+// until the system asks. While the window is too small keys wait there in order, so nothing is
+// acted on blind, but for the two ways out the notice names (Ctrl+Z suspends, Ctrl+C quits as the
+// end signal does: the terminal given back); mouse events made on the notice are dropped, for they
+// point at a screen that is not there.
 #include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -32,9 +37,8 @@ CursesKeys TheCursesKeys() {
 }
 
 std::optional<InputToken> TerminalHost::Impl::ReadNow() {
-  wtimeout(stdscr, 0);
   wint_t ch = 0;
-  const int rc = wget_wch(stdscr, &ch);
+  const int rc = wget_wch(keyPad, &ch);
   if (rc == ERR) return std::nullopt;
   return InputToken{rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)};
 }
@@ -45,7 +49,7 @@ void TerminalHost::Impl::Drain() {
 }
 
 void TerminalHost::Impl::HandleToken(InputToken token) {
-  if (token.keyCode && token.value == static_cast<std::uint32_t>(KEY_RESIZE)) return CheckSize();
+  if (token.keyCode && token.value == static_cast<std::uint32_t>(KEY_RESIZE)) return ServiceResize();
   if (token.keyCode && token.value == static_cast<std::uint32_t>(KEY_MOUSE)) return HandleMouse();
   if (!token.keyCode && token.value == 0x1B) return HandleEscape();
   if (const auto key = DecodeToken(token, keys)) Push(*key);
@@ -81,7 +85,8 @@ void TerminalHost::Impl::HandleMouse() {
     if (ev.bstate & b.clicked) clicked |= b.bit;
   }
   auto deliver = [&](const MouseReport& r) {
-    if (const auto event = mouse.Apply(r)) {
+    const auto event = mouse.Apply(r);  // the buttons are followed even while the notice shows
+    if (event && !tooSmall) {
       HostEvent e;
       e.kind = HostEvent::Kind::Mouse;
       e.mouse = *event;
@@ -96,7 +101,21 @@ void TerminalHost::Impl::HandleMouse() {
   deliver(report);
 }
 
+bool TerminalHost::Impl::HandleKeyWhileTooSmall(const DecodedKey& key) {
+  if (!tooSmall || key.alt || key.unrepresentable) return false;
+  if (key.key == PlainKey('\x1a')) {
+    Suspend();
+    return true;
+  }
+  if (key.key == PlainKey('\x03')) {
+    raise(SIGTERM);  // the way the program ends when it is told to: the terminal given back
+    return true;
+  }
+  return false;
+}
+
 void TerminalHost::Impl::Push(const DecodedKey& key) {
+  if (HandleKeyWhileTooSmall(key)) return;
   HostEvent e;
   e.kind = key.unrepresentable ? HostEvent::Kind::Unrepresentable : HostEvent::Kind::Key;
   e.key = key.key;
@@ -110,16 +129,34 @@ void TerminalHost::Impl::Push(const DecodedKey& key) {
 void TerminalHost::Impl::WaitInput(std::int64_t ms) {
   if (ms <= 0) return;
   const int timeout = static_cast<int>(std::min<std::int64_t>(ms, 1 << 30));
-  pollfd p[2] = {{active ? inFd : -1, POLLIN, 0}, {EndRequestFd(), POLLIN, 0}};
-  const int rc = poll(p, 2, timeout);
+  pollfd p[3] = {{active ? inFd : -1, POLLIN, 0}, {EndRequestFd(), POLLIN, 0}, {active ? resizeFd : -1, POLLIN, 0}};
+  const int rc = poll(p, 3, timeout);
+  if (rc > 0 && (p[2].revents & POLLIN)) ServiceResize();
   if (active && rc > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && (p[1].revents & POLLIN) == 0) {
     p[0].fd = -1;
-    poll(p, 2, timeout);
+    poll(p, 3, timeout);
   }
 }
 
 void TerminalHost::Impl::Service() {
   if (lpt1) lpt1->EndIdleJob(Now());
+}
+
+// The window changed size (the pipe has a byte for each change): look at it once for them all. Or
+// the program was stopped from outside and continued: the terminal taken again, drawn whole.
+void TerminalHost::Impl::ServiceResize() {
+  if (resizeFd < 0 || !active) return;
+  char bytes[64];
+  bool changed = false, resumed = false;
+  for (ssize_t n; (n = read(resizeFd, bytes, sizeof bytes)) > 0;) {
+    changed = true;
+    for (ssize_t i = 0; i < n; ++i) resumed = resumed || bytes[i] == kResumedNote;
+  }
+  if (resumed) {
+    Resume();
+  } else if (changed) {
+    CheckSize();
+  }
 }
 
 // How long a wait until `until` may sleep before the host has work of its own: a print job's

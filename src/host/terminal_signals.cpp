@@ -34,10 +34,10 @@ constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_previous[NSIG];
 
-void RestoreFromSignal() {
+// Writes the restore bytes and resets the modes (the restore stays armed).
+void WriteRestore() {
   SignalRestore& r = g_signalRestore;
   if (!r.armed) return;
-  r.armed = 0;
   std::size_t done = 0;
   while (done < r.length) {
     const ssize_t n = write(r.outFd, r.bytes + done, r.length - done);
@@ -46,6 +46,51 @@ void RestoreFromSignal() {
     done += static_cast<std::size_t>(n);
   }
   if (r.haveModes) tcsetattr(r.inFd, TCSANOW, &r.modes);
+}
+
+void RestoreFromSignal() {
+  if (!g_signalRestore.armed) return;
+  WriteRestore();
+  g_signalRestore.armed = 0;
+}
+
+// The write end of the resize pipe, and SIGWINCH's disposition before it was armed. The pipe also
+// carries the note that the program was stopped from outside and has been continued.
+volatile sig_atomic_t g_resizeWriteFd = -1;
+struct sigaction g_previousResize;
+
+void OnResize(int) {
+  const int saved = errno;
+  const int fd = g_resizeWriteFd;
+  if (fd >= 0) {
+    const char byte = 1;
+    (void)!write(fd, &byte, 1);  // a full pipe already says enough
+  }
+  errno = saved;
+}
+
+// SIGTSTP sent from outside (kill -TSTP): the terminal given back as on the way out, the stop
+// itself, and once continued a note in the resize pipe that has the host take the terminal again.
+void OnStop(int) {
+  const int saved = errno;
+  WriteRestore();
+  struct sigaction stop {}, mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp, old;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &old);  // the stop happens here
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  const int fd = g_resizeWriteFd;
+  if (fd >= 0) {
+    const char byte = kResumedNote;
+    (void)!write(fd, &byte, 1);
+  }
+  errno = saved;
 }
 
 void OnExitSignal(int sig) {
@@ -101,11 +146,35 @@ void InstallSignalHandlers() {
   for (const int sig : kExitSignals) sigaction(sig, &action, &g_previous[sig]);
   action.sa_handler = OnCrashSignal;
   for (const int sig : kCrashSignals) sigaction(sig, &action, &g_previous[sig]);
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, &g_previous[SIGTSTP]);
 }
 
 void RemoveSignalHandlers() {
   for (const int sig : kExitSignals) sigaction(sig, &g_previous[sig], nullptr);
   for (const int sig : kCrashSignals) sigaction(sig, &g_previous[sig], nullptr);
+  sigaction(SIGTSTP, &g_previous[SIGTSTP], nullptr);
+}
+
+int ArmResizeNotice() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  g_resizeWriteFd = fds[1];
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnResize;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &g_previousResize);
+  return fds[0];
+}
+
+void DisarmResizeNotice(int readFd) {
+  if (readFd < 0) return;
+  sigaction(SIGWINCH, &g_previousResize, nullptr);
+  const int writeFd = g_resizeWriteFd;
+  g_resizeWriteFd = -1;
+  if (writeFd >= 0) close(writeFd);
+  close(readFd);
 }
 
 void HoldEndSignals(bool hold) {

@@ -1,8 +1,10 @@
 // The terminal host's signal path: the terminal given back on SIGTERM, SIGHUP, SIGINT and SIGQUIT
-// (then exit with 128 + the signal) and on a crash (then the signal goes on to its previous
-// disposition). SIGTERM and SIGHUP may be held while the user's work is in hand: then the handler
-// only notes the request, and the program ends from its own flow. A handler may only write() bytes prepared beforehand and reset the terminal's
-// modes, so the host arms them at open time and disarms them when it restores the terminal itself.
+// (then exit with 128 + the signal), on a crash (then the signal goes on to its previous
+// disposition) and on a SIGTSTP from outside (then the stop, and the terminal taken again after).
+// SIGTERM and SIGHUP may be held while the user's work is in hand: then the handler only notes the
+// request, and the program ends from its own flow. A handler may only write() bytes prepared
+// beforehand and reset the terminal's modes, so the host arms them at open time and disarms them
+// when it restores the terminal itself.
 // Also the stop of the suspend key, as the terminal's suspend character would make it.
 #pragma once
 
@@ -19,6 +21,17 @@ void DisarmSignalRestore(int outFd);
 
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
+
+// A change of the window's size: SIGWINCH writes a byte to a pipe whose read end (non-blocking) the
+// host polls beside its input, so no change is missed between a check and a wait. Returns the read
+// end, or -1. Armed before ncurses starts, so that it sets no handler of its own; disarming gives
+// SIGWINCH its earlier disposition and closes the pipe.
+int ArmResizeNotice();
+void DisarmResizeNotice(int readFd);
+// The byte in the resize pipe that says the program was stopped by a SIGTSTP from outside (the
+// terminal was given back before the stop) and has been continued: the host takes the terminal
+// again and draws the screen whole. (Any other byte: a change of size.)
+inline constexpr char kResumedNote = 2;
 
 // Holds on SIGTERM and SIGHUP (true adds one, false takes one away): while one is left, the first
 // of them only marks the end as asked for and wakes the wait (EndRequestFd); the host's wait turns

@@ -83,6 +83,7 @@ void Pc::Pump(std::int64_t timeoutMs) {
   Present();
   std::optional<HostEvent> event = host_.WaitEvent(timeoutMs);
   WaitEnded();
+  if (timeoutMs > 0) wokeForMoment_ = false;  // a wait of another kind came between two polls
   if (event) {
     pending_.push_back(*event);
     DeliverPending();
@@ -94,7 +95,10 @@ void Pc::Pump(std::int64_t timeoutMs) {
 void Pc::WaitEnded() {
   const std::int64_t now = host_.NowMs();
   frameClockMs_ = now;
-  if (wakeByMs_ && now >= *wakeByMs_) wakeByMs_.reset();
+  if (wakeByMs_ && now >= *wakeByMs_) {
+    wakeByMs_.reset();
+    momentCame_ = true;
+  }
 }
 
 Frame Pc::CurrentFrame() {
@@ -150,10 +154,13 @@ void Pc::Idle() {
   Present();
   std::optional<HostEvent> event = host_.WaitEvent(0);
   const bool slept = !event;
-  if (slept) event = host_.WaitEvent(IdleWaitMs());
+  bool untilMoment = false;
+  if (slept) event = host_.WaitEvent(IdleWaitMs(untilMoment));
   drawnSinceIdle_ = false;
   notedSinceIdle_ = false;
   WaitEnded();
+  momentCame_ = false;  // this poll's own sleep is what the moment ended
+  wokeForMoment_ = slept && untilMoment && !event;
   if (!event) return;
   pending_.push_back(*event);
   sleepBroughtInput_ = slept;
@@ -164,10 +171,22 @@ void Pc::Idle() {
 // poll, as is one that has just read the time as a bare number or sent to the printer. One that
 // has drawn nothing and read nothing of time since its last poll can tell no moment from the next
 // until input comes, but for what it may count or call: unless it has noted a moment to watch
-// since then, it gets the quiet poll's turn.
-std::int64_t Pc::IdleWaitMs() {
-  std::int64_t wait = drawnSinceIdle_ ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
-  if (wakeByMs_) wait = std::min(wait, std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0));
+// since then, it gets the quiet poll's turn. A loop that has just been woken by the moment it
+// watched, has drawn what that moment changed (the menu's clock, when its second comes) and has
+// noted the next moment, is waiting again, not busy: it sleeps until then. untilMoment: the sleep
+// ends at the moment noted rather than at the poll's own time.
+std::int64_t Pc::IdleWaitMs(bool& untilMoment) {
+  const bool busy = drawnSinceIdle_ && !(wokeForMoment_ && notedSinceIdle_);
+  std::int64_t wait = busy ? kBusyPollMs : notedSinceIdle_ ? kUntilInputMs : kQuietPollMs;
+  untilMoment = false;
+  // A moment noted that came while the loop was busy or in another wait (a pause, a tone): the loop
+  // looks at once.
+  if (momentCame_ && !wakeByMs_) wait = 0;
+  if (wakeByMs_) {
+    const std::int64_t left = std::max<std::int64_t>(*wakeByMs_ - host_.NowMs(), 0);
+    untilMoment = left <= wait;
+    wait = std::min(wait, left);
+  }
   return wait;
 }
 
@@ -177,6 +196,7 @@ void Pc::Sleep(std::int64_t ms) {
   Present();
   if (ms > 0) host_.Sleep(ms);
   WaitEnded();
+  if (ms > 0) wokeForMoment_ = false;
 }
 
 void Pc::WakeBy(std::int64_t atMs) {

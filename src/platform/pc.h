@@ -13,9 +13,10 @@
 // moment at which something the system has read of time would read differently: the devices note
 // that moment with WakeBy as the system reads them (the tick counter, the clock's text), or ask for
 // a busy poll's short wait with WakeSoon (a bare time, the printer); a loop that has drawn since its
-// last poll gets the short wait too. With nothing noted the host sleeps until input, or a tenth of
-// a second at most, unless the loop says that only input can change what it shows
-// (IdleUntilInput). From the system's side a poll
+// last poll gets the short wait too, unless the moment it watched woke it, it drew what changed then
+// and it noted the next moment (a running clock wakes once a second). With nothing noted the host
+// sleeps until input, or a tenth of a second at most, unless the loop says that only input can
+// change what it shows (IdleUntilInput). From the system's side a poll
 // still returns at once, and it sees time move on exactly when it can tell.
 #pragma once
 
@@ -117,7 +118,7 @@ class Pc {
 
  private:
   void WaitEnded();
-  std::int64_t IdleWaitMs();
+  std::int64_t IdleWaitMs(bool& untilMoment);
   Frame CurrentFrame();
   void Show(const Frame& frame);
 
@@ -126,6 +127,8 @@ class Pc {
   std::optional<std::int64_t> wakeByMs_;
   Frame shown_{};                // the frame presented last
   bool drawnSinceIdle_ = false;  // a frame differed from the one before it since the last poll
+  bool wokeForMoment_ = false;   // the last poll slept until the moment noted, and nothing came
+  bool momentCame_ = false;      // a moment noted came outside a poll's sleep, and is forgotten
   bool sleepBroughtInput_ = false;  // the last poll's sleep ended with an event
   bool notedSinceIdle_ = false;     // WakeBy was called since the last poll
 };

@@ -1,9 +1,13 @@
 // Corvane itself in the terminals that are not a colour UTF-8 one: without colours (vt100, and
 // NO_COLOR), under a locale that is not UTF-8 (the Linux console under LANG=C), under job control
 // (Ctrl+Z from an interactive shell, then fg), and in a window too small for its screen.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -128,6 +132,35 @@ TEST(JobControl, CtrlZSuspendsAndFgBringsTheSameScreenBack) {
   EXPECT_TRUE(s.WaitFor("Program Terminated by user.")) << s.Screen();
 }
 
+// A stop sent from outside (kill -TSTP, as a job-control shell stops a group) gives the terminal
+// back first, as Ctrl+Z does; fg draws the same screen again, whole.
+TEST(JobControl, AStopFromOutsideGivesTheTerminalBackAndFgRedrawsTheScreen) {
+  TempFolder dir("corvane-e2e-every");
+  TmuxSession s({.command = "exec env PS1='shell$ ' bash --norc --noprofile -i", .workDir = dir.path().string()});
+  ASSERT_TRUE(s.WaitFor("shell$")) << s.Screen();
+  s.SendLiteral(ShellQuote(CorvaneProgram()) + "\r");
+  ASSERT_TRUE(s.WaitFor("Press any Key.")) << s.Screen();
+  s.SendKeys({"Space"});
+  ASSERT_TRUE(s.WaitFor("records in data-base.")) << s.Screen();
+  const auto screen = [&s] {
+    std::vector<std::string> rows = s.Capture();
+    if (rows.size() > 19) rows[19].clear();  // the running clock
+    return rows;
+  };
+  const std::vector<std::string> before = screen();
+  int program = 0;  // the shell's child
+  if (FILE* p = popen(("pgrep -P " + std::to_string(s.PanePid())).c_str(), "r")) {
+    if (std::fscanf(p, "%d", &program) != 1) program = 0;
+    pclose(p);
+  }
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(s.WaitFor("Stopped")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("records in data-base."), std::string::npos) << s.Screen();
+  s.SendLiteral("fg\r");
+  EXPECT_TRUE(s.WaitUntil([&] { return screen() == before; })) << s.Screen();
+}
+
 // Keys typed while the window is too small wait: none reaches the calculator's tape (printed to a
 // file as it goes) while the request for a larger window shows; once the screen is back they
 // arrive, in order.
@@ -144,7 +177,7 @@ TEST(SmallWindow, KeysWaitUntilTheScreenShowsAgain) {
 
   s.Resize(60, 20);
   ASSERT_TRUE(s.WaitFor("Please make this window at least 80 columns by 25 rows.")) << s.Screen();
-  EXPECT_TRUE(s.WaitFor("What you type or click meanwhile waits until then.")) << s.Screen();
+  EXPECT_TRUE(s.WaitFor("What you type meanwhile waits until then")) << s.Screen();
   s.SendLiteral("12+3");
   s.SendKeys({"Enter"});
   // A bounded look for something that must not come: the tape stays without the numbers.

@@ -460,7 +460,7 @@ TEST(Terminal, WithoutAUtf8LocaleTheTerminalGetsAsciiAndItsLineDrawingSet) {
     int code;
     const char* text;
     bool lineDrawing;
-  } cases[] = {{0, " ", false},   {1, "o", false},   {27, "<", false},  {65, "A", false},  {130, "e", false},
+  } cases[] = {{0, " ", false},   {1, "@", false},   {27, "<", false},  {65, "A", false},  {130, "e", false},
                {176, "a", true},  {179, "x", true},  {196, "q", true},  {201, "l", true},  {205, "q", true},
                {188, "j", true},  {206, "n", true},  {219, "#", false}, {225, "B", false}, {254, "#", false}};
   for (const auto& c : cases) {

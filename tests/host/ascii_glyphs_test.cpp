@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -27,13 +28,28 @@ TEST(AsciiGlyphs, OtherCharactersBecomeTheClosestAscii) {
     int code;
     char ascii;
   } cases[] = {
-      {0, ' '},    {1, 'o'},    {16, '>'},   {24, '^'},   {25, 'v'},   {27, '<'},   {127, '^'},
+      {0, ' '},    {1, '@'},    {16, '>'},   {24, '^'},   {25, 'v'},   {27, '<'},   {127, '^'},
       {128, 'C'},  {130, 'e'},  {142, 'A'},  {154, 'U'},  {156, 'L'},  {164, 'n'},  {168, '?'},
-      {174, '<'},  {175, '>'},  {224, 'a'},  {225, 'B'},  {241, '+'},  {246, '/'},  {248, 'o'},
-      {253, '2'},  {254, '#'},  {255, ' '},
+      {174, '<'},  {175, '>'},  {224, 'a'},  {225, 'B'},  {236, '~'},  {241, '+'},  {246, '/'},
+      {248, '\''}, {250, '*'},  {252, '^'},  {253, '^'},  {254, '#'},  {255, ' '},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AsciiGlyphOf(static_cast<std::uint8_t>(c.code)), (AsciiGlyph{c.ascii, false})) << c.code;
+  }
+}
+
+// A symbol's stand-in is never a character that could be read as part of a value: the calculator's
+// tape must not say 1 / 0 = 8 for the infinity sign, nor a screen x2 for x².
+TEST(AsciiGlyphs, NoSymbolStandsInAsPartOfAValue) {
+  const std::string valueLike = "0123456789.,oOlIZSGbBgqeExX";
+  std::vector<int> symbols;
+  for (int code = 1; code < 32; ++code) symbols.push_back(code);
+  for (int code : {127, 155, 156, 157, 158, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175}) symbols.push_back(code);
+  for (int code : {236, 239}) symbols.push_back(code);
+  for (int code = 240; code <= 254; ++code) symbols.push_back(code);
+  for (int code : symbols) {
+    const AsciiGlyph g = AsciiGlyphOf(static_cast<std::uint8_t>(code));
+    EXPECT_EQ(valueLike.find(g.character), std::string::npos) << code << " stands in as " << g.character;
   }
 }
 

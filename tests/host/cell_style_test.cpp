@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <utility>
 
@@ -22,48 +21,26 @@ TEST(CellStyle, DepthFollowsTheTerminalAndNoColor) {
   EXPECT_EQ(DepthFor(true, 8, 8, false), ColourDepth::Mono);  // too few pairs for the 64 looks
 }
 
-TEST(CellStyle, ManyColoursGiveEveryAttributeItsOwnPairWithTheRightColours) {
-  std::map<int, PairColours> pairs;
-  for (const PairColours& p : PairTable(ColourDepth::Many)) pairs[p.pair] = p;
-  ASSERT_EQ(pairs.size(), 128u);
+TEST(CellStyle, ManyColoursGiveEveryAttributeColoursOfItsOwn) {
   std::set<std::pair<int, int>> colours;
   for (int attr = 0; attr < 256; ++attr) {
     const CellStyle s = StyleOf(static_cast<std::uint8_t>(attr), ColourDepth::Many);
     EXPECT_EQ(s.blink, (attr & 0x80) != 0) << attr;
     EXPECT_FALSE(s.bold || s.underline || s.reverse) << attr;
-    ASSERT_TRUE(pairs.count(s.pair)) << attr;
-    const PairColours& p = pairs[s.pair];
-    EXPECT_EQ(p.fg, kAnsiOfPc[attr & 15]) << attr;
-    EXPECT_EQ(p.bg, kAnsiOfPc[(attr >> 4) & 7]) << attr;
-    if (attr < 128) colours.insert({p.fg, p.bg});
+    EXPECT_EQ(s.fg, kAnsiOfPc[attr & 15]) << attr;
+    EXPECT_EQ(s.bg, kAnsiOfPc[(attr >> 4) & 7]) << attr;
+    if (attr < 128) colours.insert({s.fg, s.bg});
   }
   EXPECT_EQ(colours.size(), 128u);  // no two attributes look alike
-  EXPECT_EQ(StyleOf(0x1E, ColourDepth::Many).pair, 1 + 1 * 16 + 14);
 }
 
-TEST(CellStyle, EightColoursShowBrightAsBoldAndKeepGreyOnBlackAsTheDefaultPair) {
-  std::map<int, PairColours> pairs;
-  for (const PairColours& p : PairTable(ColourDepth::Eight)) {
-    EXPECT_TRUE(pairs.emplace(p.pair, p).second) << "pair twice: " << p.pair;
-    EXPECT_GT(p.pair, 0);
-    EXPECT_LT(p.pair, 64);
-  }
-  EXPECT_EQ(pairs.size(), 63u);
-  // Pair 0 is grey on black (assume_default_colors), so light grey on black uses it.
-  EXPECT_EQ(StyleOf(0x07, ColourDepth::Eight).pair, 0);
+TEST(CellStyle, EightColoursShowBrightAsBold) {
   for (int attr = 0; attr < 256; ++attr) {
     const CellStyle s = StyleOf(static_cast<std::uint8_t>(attr), ColourDepth::Eight);
     EXPECT_EQ(s.bold, (attr & 0x08) != 0) << attr;
     EXPECT_EQ(s.blink, (attr & 0x80) != 0) << attr;
-    const int fg = kAnsiOfPc[attr & 7], bg = kAnsiOfPc[(attr >> 4) & 7];
-    if (s.pair == 0) {
-      EXPECT_EQ(fg, 7) << attr;
-      EXPECT_EQ(bg, 0) << attr;
-    } else {
-      ASSERT_TRUE(pairs.count(s.pair)) << attr;
-      EXPECT_EQ(pairs[s.pair].fg, fg) << attr;
-      EXPECT_EQ(pairs[s.pair].bg, bg) << attr;
-    }
+    EXPECT_EQ(s.fg, kAnsiOfPc[attr & 7]) << attr;
+    EXPECT_EQ(s.bg, kAnsiOfPc[(attr >> 4) & 7]) << attr;
   }
 }
 
@@ -86,7 +63,6 @@ TEST(CellStyle, MonochromeRule) {
       {0xF0, {.underline = true, .reverse = true, .blink = true}},
   };
   for (const auto& c : cases) EXPECT_EQ(StyleOf(c.attr, ColourDepth::Mono), c.look) << int{c.attr};
-  EXPECT_TRUE(PairTable(ColourDepth::Mono).empty());
 }
 
 // The attributes the screens put side by side, each pair in both orders of its screen.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <string>
 
@@ -226,11 +228,35 @@ TEST(KeyDecoder, SequenceTableIsWellFormed) {
     codes.insert(k.code);
     const auto key = DecodeToken(Code(k.code), kKeys);
     ASSERT_TRUE(key) << bytes.substr(1);
-    EXPECT_EQ(key->key.ch, 0) << bytes.substr(1);
+    // The keypad gives characters; every other sequence an extended key.
+    const bool keypad = k.code >= private_key::kKeypad && k.code < private_key::kKeypad + private_key::kKeypadKeys;
+    EXPECT_EQ(key->key.ch != 0, keypad) << bytes.substr(1);
     EXPECT_NE(key->key.scan, 0) << bytes.substr(1);
   }
   // Every private code is reachable from some sequence.
   EXPECT_EQ(codes.size(), static_cast<std::size_t>(private_key::kLast - private_key::kBase));
+}
+
+// The keypad in application mode gives what a PC keypad gives with NumLock on: the character and
+// the keypad's scan code (/ and Enter as the standard keyboard services report them).
+TEST(KeyDecoder, TheApplicationKeypadGivesDigitsSignsAndEnter) {
+  const struct {
+    const char* bytes;
+    char ch;
+    std::uint8_t scan;
+  } cases[] = {{"\x1bOp", '0', 0x52}, {"\x1bOq", '1', 0x4F}, {"\x1bOr", '2', 0x50}, {"\x1bOs", '3', 0x51},
+               {"\x1bOt", '4', 0x4B}, {"\x1bOu", '5', 0x4C}, {"\x1bOv", '6', 0x4D}, {"\x1bOw", '7', 0x47},
+               {"\x1bOx", '8', 0x48}, {"\x1bOy", '9', 0x49}, {"\x1bOn", '.', 0x53}, {"\x1bOk", '+', 0x4E},
+               {"\x1bOm", '-', 0x4A}, {"\x1bOj", '*', 0x37}, {"\x1bOo", '/', 0x35}, {"\x1bOM", '\r', 0x1C}};
+  const auto sequences = KeySequences();
+  for (const auto& c : cases) {
+    const auto it = std::find_if(sequences.begin(), sequences.end(), [&](const KeySequence& k) { return k.bytes == c.bytes; });
+    ASSERT_NE(it, sequences.end()) << c.bytes + 1;
+    const auto key = DecodeToken(Code(it->code), kKeys);
+    ASSERT_TRUE(key) << c.bytes + 1;
+    EXPECT_EQ(key->key, (KeyStroke{static_cast<std::uint8_t>(c.ch), c.scan})) << c.bytes + 1;
+    EXPECT_FALSE(key->alt) << c.bytes + 1;
+  }
 }
 
 TEST(KeyDecoder, SequencesFromTheCommonTerminalsMapToTheirKeys) {

@@ -283,6 +283,26 @@ TEST(PcTest, ARedrawAfterAKeyIsNotShownHalfDone) {
   EXPECT_EQ(t.RowText(1).substr(0, 7), "redrawn");
 }
 
+// A running clock, as the main menu shows it: each turn writes the time, then polls. The poll after
+// the second has changed draws the new time and sleeps until the next second, so the loop wakes
+// once a second, not twice (once for the second, once more because it had just drawn).
+TEST(PcTest, ARunningClockWakesTheLoopOnceASecond) {
+  TestRun t;
+  t.host.SetLocal({.year = 2026, .month = 12, .day = 23, .hour = 9, .millisecond = 500});
+  t.Advance(10'000).Key('k');
+  int turns = 0;
+  std::string key;
+  while (key.empty()) {
+    t.pc.console.Locate(20, 69);
+    t.pc.console.Print(t.pc.console.TimeText());
+    key = t.pc.keyboard.InKey();
+    ++turns;
+  }
+  EXPECT_EQ(t.host.NowMs(), 10'000);
+  EXPECT_LE(turns, 13);  // ten seconds, a turn for each, and the first two and the last
+  EXPECT_EQ(t.RowText(20).substr(68, 8), "09:00:10");
+}
+
 // A read asks the host once and sleeps until the key: no wake-ups in between.
 TEST(KeyboardTest, AReadWaitsForTheKeyAlone) {
   TestRun t;
